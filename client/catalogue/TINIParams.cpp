@@ -1,0 +1,177 @@
+#include "TINIParams.h"
+
+#include "TProfileFile.h"
+
+#include <algorithm>
+
+const TPerTableSection PerTableSections[26] = {
+    {"TableAuthorityOptions", &TINIParams::TableAuthorityOptions, "1"},
+    {"TableIndexOptions", &TINIParams::TableIndexOptions, ""},
+    {"TableTreeNameOptions", &TINIParams::TableTreeNameOptions, ""},
+    {"FieldNameOptions", &TINIParams::FieldNameOptions, ""},
+    {"FieldDetailOptions", &TINIParams::FieldDetailOptions, ""},
+    {"printOptions", &TINIParams::printOptions, ""},
+    {"MailOptions", &TINIParams::MailOptions, ""},
+    {"TelOptions", &TINIParams::TelOptions, ""},
+    {"URLOptions", &TINIParams::URLOptions, ""},
+    {"QQOptions", &TINIParams::QQOptions, ""},
+    {"ICQOptions", &TINIParams::ICQOptions, ""},
+    {"DATEOptions", &TINIParams::DATEOptions, ""},
+    {"DATAOptions", &TINIParams::DATAOptions, ""},
+    {"COLOROptions", &TINIParams::COLOROptions, ""},
+    {"SEXOptions", &TINIParams::SEXOptions, ""},
+    {"FILEOptions", &TINIParams::FILEOptions, ""},
+    {"IPOptions", &TINIParams::IPOptions, ""},
+    {"SumOptions", &TINIParams::SumOptions, ""},
+    {"AverageOptions", &TINIParams::AverageOptions, ""},
+    {"MaxOptions", &TINIParams::MaxOptions, ""},
+    {"MinOptions", &TINIParams::MinOptions, ""},
+    {"MediaOptions", &TINIParams::MediaOptions, ""},
+    {"FlashOptions", &TINIParams::FlashOptions, ""},
+    {"PicOptions", &TINIParams::PicOptions, ""},
+    {"WebOptions", &TINIParams::WebOptions, ""},
+    {"NotePadOptions", &TINIParams::NotePadOptions, ""},
+};
+
+const TNamedList PlusListMembers[23] = {
+    {"FieldNameOptions", &TINIParams::FieldNameOptions},
+    {"FieldDetailOptions", &TINIParams::FieldDetailOptions},
+    {"printOptions", &TINIParams::printOptions},
+    {"MailOptions", &TINIParams::MailOptions},
+    {"TelOptions", &TINIParams::TelOptions},
+    {"URLOptions", &TINIParams::URLOptions},
+    {"QQOptions", &TINIParams::QQOptions},
+    {"ICQOptions", &TINIParams::ICQOptions},
+    {"DATEOptions", &TINIParams::DATEOptions},
+    {"DATAOptions", &TINIParams::DATAOptions},
+    {"COLOROptions", &TINIParams::COLOROptions},
+    {"SEXOptions", &TINIParams::SEXOptions},
+    {"FILEOptions", &TINIParams::FILEOptions},
+    {"IPOptions", &TINIParams::IPOptions},
+    {"SumOptions", &TINIParams::SumOptions},
+    {"AverageOptions", &TINIParams::AverageOptions},
+    {"MaxOptions", &TINIParams::MaxOptions},
+    {"MinOptions", &TINIParams::MinOptions},
+    {"MediaOptions", &TINIParams::MediaOptions},
+    {"FlashOptions", &TINIParams::FlashOptions},
+    {"PicOptions", &TINIParams::PicOptions},
+    {"WebOptions", &TINIParams::WebOptions},
+    {"NotePadOptions", &TINIParams::NotePadOptions},
+};
+
+namespace {
+
+void clearLists(TINIParams& c)
+{
+    c.DBParamsNameOptions.clear();
+    c.DBParamsValueOptions.clear();
+    c.TableName.clear();
+    for (const TPerTableSection& s : PerTableSections)
+        (c.*s.list).clear();
+    c.ToolsRunOptions.clear();
+    c.ToolsNameOptions.clear();
+}
+
+QString numbered(const char* stem, qint32 i)
+{
+    return QLatin1String(stem) + QString::number(i);
+}
+
+} // namespace
+
+qint32 ReadCount(qint32 count)
+{
+    return std::min(count, MaxCatalogueCount);
+}
+
+void ResetCatalogue(TINIParams& catalogue)
+{
+    catalogue.ParamSetuped = false;
+    catalogue.SystemType = 0;
+    catalogue.QuillmerName.clear();
+    catalogue.RootNodeName = QStringLiteral("根节点");
+    catalogue.DBParamsCount = 0;
+    catalogue.TableCount = 0;
+    catalogue.ToolCount = 0;
+    catalogue.ConnectString.clear();
+    clearLists(catalogue);
+}
+
+void LoadProject(TINIParams& c, const QString& path)
+{
+    const TProfileFile ini = TProfileFile::Load(path);
+    clearLists(c);
+
+    c.ParamSetuped = ini.ReadBool("GerenalOptions", "ParamSetuped", false);
+    c.SystemType = ini.ReadInteger("GerenalOptions", "SystemType", 0);
+    c.RootNodeName = ini.ReadString("TreeviewOptions", "RootNodeName", QStringLiteral("根结点"));
+    c.QuillmerName = ini.ReadString("QuillmerOptions", "QuillmerName");
+    c.DBParamsCount = ReadCount(ini.ReadInteger("DatabaseOptions", "DBParamsCount", 0));
+    for (qint32 i = 0; i < c.DBParamsCount; ++i) {
+        c.DBParamsNameOptions.append(
+            ini.ReadString("DBParamsNameOptions", numbered("DBParamsname", i)));
+        c.DBParamsValueOptions.append(
+            ini.ReadString("DBParamsValueOptions", numbered("DBParamsvalue", i)));
+    }
+
+    c.ConnectString = ini.ReadString("DatabaseOptions", "ConnectString");
+    c.TableCount = ReadCount(ini.ReadInteger("DatabaseOptions", "TableCount", 0));
+    for (qint32 t = 0; t < c.TableCount; ++t) {
+        const QString table = ini.ReadString("TableDetailOptions", numbered("TableName", t));
+        c.TableName.append(table);
+        for (const TPerTableSection& s : PerTableSections)
+            (c.*s.list).append(ini.ReadString(s.section, table, QLatin1String(s.defaultValue)));
+    }
+
+    c.ToolCount = ReadCount(ini.ReadInteger("ToolSOptions", "ToolCount", 0));
+    for (qint32 j = 0; j < c.ToolCount; ++j) {
+        const QString program = ini.ReadString("ToolsRunOptions", numbered("Tool", j));
+        c.ToolsRunOptions.append(program);
+        c.ToolsNameOptions.append(ini.ReadString("ToolsNameOptions", program));
+    }
+}
+
+bool SplitPlusList(const QString& value, QStringList& list)
+{
+    list.clear();
+    // Blanks and control characters: everything up to the space character.
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && value[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && value[end - 1].unicode() <= u' ')
+        --end;
+    if (begin == end)
+        return false;
+    list = value.split(u'+');
+    return true;
+}
+
+QStringList SplitPlusList(const QString& value)
+{
+    QStringList list;
+    SplitPlusList(value, list);
+    return list;
+}
+
+QString GetDBParam(const TINIParams& catalogue, const QString& name)
+{
+    const qsizetype at = catalogue.DBParamsNameOptions.indexOf(name);
+    if (at < 0 || at >= catalogue.DBParamsValueOptions.size())
+        return {};
+    return catalogue.DBParamsValueOptions[at];
+}
+
+QString TablePrefixFor(const TINIParams& catalogue)
+{
+    const QString user = GetDBParam(catalogue, QStringLiteral("User ID"));
+    if (user.isEmpty() || GetDBParam(catalogue, QStringLiteral("DBMS Name")) == u"MS Jet")
+        return {};
+    return user + u'.';
+}
+
+QString ProjectFilePath(const QString& programFolder, const QString& projectName)
+{
+    return programFolder + QStringLiteral("Projects/") + projectName + u'/' + projectName +
+           QStringLiteral(".FFD");
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The catalogue of one project file: everything the program knows about a
+// system. Per-table lists are indexed by table position and hold the unsplit
+// value of their table.
+struct TINIParams {
+    bool ParamSetuped = false;
+    qint32 SystemType = 0;
+    QString QuillmerName;
+    QString RootNodeName;
+    QStringList DBParamsNameOptions;
+    QStringList DBParamsValueOptions;
+    qint32 DBParamsCount = 0;
+    QString ConnectString;
+    qint32 TableCount = 0;
+    QStringList TableName;
+    QStringList TableAuthorityOptions;
+    QStringList TableTreeNameOptions;
+    QStringList TableIndexOptions;
+    QStringList FieldNameOptions;
+    QStringList FieldDetailOptions;
+    QStringList printOptions;
+    QStringList MailOptions;
+    QStringList TelOptions;
+    QStringList URLOptions;
+    QStringList QQOptions;
+    QStringList ICQOptions;
+    QStringList DATEOptions;
+    QStringList DATAOptions;
+    QStringList COLOROptions;
+    QStringList SEXOptions;
+    QStringList FILEOptions;
+    QStringList IPOptions;
+    QStringList SumOptions;
+    QStringList AverageOptions;
+    QStringList MaxOptions;
+    QStringList MinOptions;
+    QStringList MediaOptions;
+    QStringList FlashOptions;
+    QStringList PicOptions;
+    QStringList WebOptions;
+    QStringList NotePadOptions;
+    qint32 ToolCount = 0;
+    QStringList ToolsRunOptions;
+    QStringList ToolsNameOptions;
+};
+
+// A per-table section of the project file together with the list it fills and
+// the default of its entries.
+struct TPerTableSection {
+    const char* section;
+    QStringList TINIParams::*list;
+    const char* defaultValue;
+};
+
+// The 26 per-table sections in the order they are read (and declared, but for
+// the first three).
+extern const TPerTableSection PerTableSections[26];
+
+// The 23 "+"-list members in declaration order, by name (for tools that print
+// the catalogue).
+struct TNamedList {
+    const char* name;
+    QStringList TINIParams::*list;
+};
+extern const TNamedList PlusListMembers[23];
+
+// Counts in project and system files are taken up to this many entries: a
+// count of two thousand million would otherwise exhaust memory before the
+// first window shows. The count member holds the number actually read.
+constexpr qint32 MaxCatalogueCount = 65536;
+qint32 ReadCount(qint32 count);
+
+// Sets every member to its empty state ("根节点" as the root name).
+void ResetCatalogue(TINIParams& catalogue);
+
+// Reads the project file at `path` into the catalogue. A file that cannot be
+// read reads as a file without keys.
+void LoadProject(TINIParams& catalogue, const QString& path);
+
+// Splits a "+"-list into `list`; false (and an empty list) for a value that is
+// empty once blanks and control characters are trimmed off its ends.
+bool SplitPlusList(const QString& value, QStringList& list);
+QStringList SplitPlusList(const QString& value);
+
+// The value of the first connection parameter named exactly `name`, or empty.
+QString GetDBParam(const TINIParams& catalogue, const QString& name);
+
+// The text put before every table name: "User ID" + "." unless the user is
+// empty or the product is "MS Jet". A project without "User ID" gets none.
+QString TablePrefixFor(const TINIParams& catalogue);
+
+// "Projects/N/N.FFD" below the program folder (which ends in a separator).
+QString ProjectFilePath(const QString& programFolder, const QString& projectName);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// A Windows profile (INI) file in the GBK code page, read once into an index.
+// The reading rules:
+// - section and key names match without regard to letter case, and the first
+//   matching line counts;
+// - a section header is "[" name "]" (the last "]" of the line closes it); a
+//   line that opens with "[" but has no "]" is no header;
+// - a key line is key "=" value, split at the first "="; blanks around both
+//   are removed, and lines without "=" carry no key;
+// - a value is at most 2047 bytes, longer ones are cut there;
+// - a missing section or key gives the caller's default;
+// - numbers are decimal or, after "0x"/"0X", hexadecimal; anything else
+//   gives the default; booleans are numbers, 0 false and others true.
+class TProfileFile {
+public:
+    static constexpr qsizetype MaxValueBytes = 2047;
+
+    TProfileFile() = default;
+    // A file that cannot be read gives an index without keys.
+    static TProfileFile Load(const QString& path);
+    static TProfileFile Parse(const QByteArray& gbkBytes);
+
+    bool Contains(const QString& section, const QString& key) const;
+    QString ReadString(const QString& section, const QString& key,
+                       const QString& defaultValue = {}) const;
+    qint32 ReadInteger(const QString& section, const QString& key, qint32 defaultValue) const;
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+
+    // The number rule on its own: decimal or "0x" hexadecimal, whole text.
+    static bool ParseInteger(const QString& text, qint32* value);
+
+private:
+    const QString* Find(const QString& section, const QString& key) const;
+
+    // Lower-cased section -> lower-cased key -> value.
+    QHash<QString, QHash<QString, QString>> sections_;
+};
