@@ -1,0 +1,445 @@
+#include "TDBDataModule.h"
+
+#include "TConnectString.h"
+#include "TDBQuery.h"
+#include "TMessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <atomic>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QString ConnectFailedText = QStringLiteral("不能连接数据库，请检查你的数据设置是否正确");
+const QString ReadFailedText =
+    QStringLiteral("取得数据发生错误,请和系统管理员联系.发生错误语句为:");
+const QString WriteFailedText =
+    QStringLiteral("修改数据发生错误,请和系统管理员联系.发生错误语句为:");
+const QString ColumnsFailedText =
+    QStringLiteral("取得字段发生错误,请和系统管理员联系.发生错误语句为:");
+const QString IncompleteRowText = QStringLiteral("你的数据值列表不完整,请检查!");
+
+QString defaultProgramFolder()
+{
+    const QString dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return dir + u'/';
+}
+
+// A value goes to the database as text; a null text would travel as NULL.
+QString boundText(const QString& value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+bool isBlankText(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > u' ')
+            return false;
+    return true;
+}
+
+// The library handle behind a Qt driver, by the type name Qt gives it.
+template <typename Handle> Handle* driverHandle(const QSqlDatabase& db, const char* typeName)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<Handle* const*>(v.data());
+}
+
+TDBColumn columnOf(const QString& driver, const QSqlField& field)
+{
+    TDBColumn c;
+    c.Name = field.name();
+    c.DeclaredType = QString::fromLatin1(field.metaType().name());
+    if (driver == u"QPSQL") {
+        c.Class = ClassOfPostgresType(field.typeID());
+        c.DeclaredType = PostgresTypeName(field.typeID());
+    } else if (driver == u"QODBC") {
+        c.Class = ClassOfOdbcType(field.typeID());
+    } else if (driver == u"QMYSQL") {
+        c.Class = ClassOfMysqlType(field.typeID(), field.metaType().id() == QMetaType::QByteArray);
+    } else {
+        c.Class = ClassOfField(field);
+    }
+    // Both drivers give the digits after the point as the field's precision.
+    if (c.Class == TColumnClass::Decimal && (driver == u"QPSQL" || driver == u"QODBC"))
+        c.Scale = field.precision();
+    return c;
+}
+
+} // namespace
+
+TDBDataModule::TDBDataModule(const QString& programFolder)
+    : programFolder_(programFolder.isEmpty() ? defaultProgramFolder() : programFolder)
+{
+    static std::atomic<int> counter{0};
+    connectionName_ = QStringLiteral("ADOC-%1").arg(++counter);
+}
+
+TDBDataModule::~TDBDataModule()
+{
+    disconnect();
+}
+
+bool TDBDataModule::IsConnected() const
+{
+    return ADOC.isValid() && ADOC.isOpen();
+}
+
+void TDBDataModule::disconnect()
+{
+    if (!ADOC.isValid())
+        return;
+    if (inTransaction_ && ADOC.isOpen())
+        ADOC.rollback();
+    inTransaction_ = false;
+    ADOC.close();
+    ADOC = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+bool TDBDataModule::Connect(const QString& connectString)
+{
+    if (IsConnected() && connectString == currentConnectString_)
+        return true;
+    disconnect();
+
+    const TConnectString parsed = TConnectString::Parse(connectString, programFolder_);
+    bool ok = parsed.IsValid();
+    lastError_ = parsed.Error();
+    if (ok && !QSqlDatabase::isDriverAvailable(parsed.DriverName())) {
+        ok = false;
+        lastError_ = QStringLiteral("the driver %1 is not installed").arg(parsed.DriverName());
+    }
+    // The SQLite library would make an empty database where a path is wrong;
+    // a missing file is a failed connection, as with any other database.
+    if (ok && parsed.provider() == TConnectString::Provider::SQLite &&
+        parsed.DatabaseName() != u":memory:" && !QFileInfo(parsed.DatabaseName()).isFile()) {
+        ok = false;
+        lastError_ = QStringLiteral("no database file %1").arg(parsed.DatabaseName());
+    }
+    if (ok) {
+        ADOC = QSqlDatabase::addDatabase(parsed.DriverName(), connectionName_);
+        ADOC.setDatabaseName(parsed.DatabaseName());
+        ADOC.setHostName(parsed.HostName());
+        if (parsed.Port() > 0)
+            ADOC.setPort(parsed.Port());
+        ADOC.setUserName(parsed.UserName());
+        ADOC.setPassword(parsed.Password());
+        ADOC.setConnectOptions(parsed.ConnectOptions());
+        ok = ADOC.open();
+        if (!ok) {
+            lastError_ = ADOC.lastError().text();
+            disconnect();
+        }
+    }
+    if (!ok) {
+        TMessages::Instance().Error(ConnectFailedText);
+        return false;
+    }
+    currentConnectString_ = connectString;
+    ++openCount_;
+    return true;
+}
+
+void TDBDataModule::report(Failure failure, const QString& statement)
+{
+    const QString& text = failure == Failure::Read    ? ReadFailedText
+                          : failure == Failure::Write ? WriteFailedText
+                                                      : ColumnsFailedText;
+    TMessages::Instance().Error(text + statement + u'\n');
+}
+
+void TDBDataModule::dropIfDead()
+{
+    if (!ADOC.isValid())
+        return;
+    if (PGconn* conn = driverHandle<PGconn>(ADOC, "PGconn*")) {
+        if (PQstatus(conn) == CONNECTION_BAD)
+            disconnect();
+    } else if (ADOC.lastError().type() == QSqlError::ConnectionError) {
+        disconnect();
+    }
+}
+
+bool TDBDataModule::run(QSqlQuery& q, const QString& statement, const QStringList& params)
+{
+    lastError_.clear();
+    if (!IsSingleStatement(statement)) {
+        lastError_ = QStringLiteral("more than one statement in the text");
+        return false;
+    }
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(statement);
+    } else {
+        ok = q.prepare(statement);
+        if (ok) {
+            for (const QString& p : params)
+                q.addBindValue(boundText(p));
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        lastError_ = q.lastError().text();
+        if (q.lastError().type() == QSqlError::ConnectionError)
+            dropIfDead();
+    }
+    return ok;
+}
+
+bool TDBDataModule::OpenQuery(const QString& connectString, const QString& statement,
+                              const QStringList& params, TDBQuery& query)
+{
+    query.Close();
+    Connect(connectString); // a failed connection makes the query fail below, with its own message
+    bool ok = false;
+    if (IsConnected()) {
+        QSqlQuery q(ADOC);
+        ok = run(q, statement, params);
+        if (ok) {
+            const QSqlRecord record = q.record();
+            QStringList names;
+            for (int i = 0; i < record.count(); ++i)
+                names.append(record.fieldName(i));
+            QList<QVariant> values;
+            while (q.next())
+                for (int i = 0; i < names.size(); ++i)
+                    values.append(q.value(i));
+            // A connection lost in the middle of the rows ends them early.
+            if (q.lastError().isValid()) {
+                ok = false;
+                lastError_ = q.lastError().text();
+            } else {
+                query.Open(std::move(names), std::move(values));
+            }
+        }
+    } else if (lastError_.isEmpty()) {
+        lastError_ = QStringLiteral("not connected");
+    }
+    if (!ok) {
+        dropIfDead();
+        report(Failure::Read, statement);
+        query.Close();
+    }
+    return true;
+}
+
+bool TDBDataModule::OpenQuery(const QString& connectString, const TStatement& statement,
+                              TDBQuery& query)
+{
+    return OpenQuery(connectString, statement.Text, statement.Params, query);
+}
+
+bool TDBDataModule::ExecuteStatement(const QString& connectString, const QString& statement,
+                                     const QStringList& params)
+{
+    Connect(connectString);
+    bool ok = false;
+    rowsAffected_ = 0;
+    if (IsConnected()) {
+        QSqlQuery q(ADOC);
+        ok = run(q, statement, params);
+        if (ok)
+            rowsAffected_ = q.numRowsAffected();
+    }
+    if (!ok) {
+        dropIfDead();
+        report(Failure::Write, statement);
+    }
+    return ok;
+}
+
+bool TDBDataModule::ExecuteStatement(const QString& connectString, const TStatement& statement)
+{
+    return ExecuteStatement(connectString, statement.Text, statement.Params);
+}
+
+bool TDBDataModule::readSqliteColumns(const QString& statement, QList<TDBColumn>& columns)
+{
+    // The Qt driver gives a column's storage class only; a DATE column would
+    // read as text. The library itself keeps the type each column was declared with.
+    sqlite3* db = driverHandle<sqlite3>(ADOC, "sqlite3*");
+    if (!db) {
+        lastError_ = QStringLiteral("no SQLite handle");
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = statement.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const int count = sqlite3_column_count(stmt);
+    for (int i = 0; i < count; ++i) {
+        TDBColumn c;
+        c.Name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const char* declared = sqlite3_column_decltype(stmt, i);
+        c.DeclaredType = declared ? QString::fromUtf8(declared) : QString();
+        c.Class = ClassOfDeclaredType(c.DeclaredType, &c.Scale);
+        columns.append(c);
+    }
+    sqlite3_finalize(stmt);
+    return true;
+}
+
+bool TDBDataModule::readColumns(const QString& connectString, const QString& table,
+                                QList<TDBColumn>& columns, QString& statement)
+{
+    statement = QStringLiteral("select * from ") + table + QStringLiteral(" where 1=0 ");
+    Connect(connectString);
+    if (!IsConnected()) {
+        if (lastError_.isEmpty())
+            lastError_ = QStringLiteral("not connected");
+        return false;
+    }
+    if (!IsSingleStatement(statement)) {
+        lastError_ = QStringLiteral("more than one statement in the text");
+        return false;
+    }
+    if (ADOC.driverName() == u"QSQLITE")
+        return readSqliteColumns(statement, columns);
+    QSqlQuery q(ADOC);
+    if (!run(q, statement, {}))
+        return false;
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i)
+        columns.append(columnOf(ADOC.driverName(), record.field(i)));
+    return true;
+}
+
+bool TDBDataModule::acceptColumns(const QString& table, const QList<TDBColumn>& read,
+                                  QList<TDBColumn>& columns)
+{
+    columns.clear();
+    if (read.isEmpty()) {
+        TMessages::Instance().Warning(QStringLiteral("表 ") + table +
+                                      QStringLiteral(" 没有任何字段!"));
+        return true;
+    }
+    for (const TDBColumn& c : read) {
+        if (c.Class == TColumnClass::Unknown) {
+            TMessages::Instance().Error(QStringLiteral("表 ") + table + QStringLiteral(" 的字段 ") +
+                                        c.Name +
+                                        QStringLiteral(" 的类型定义未知,不能进行数据操作"));
+            return false;
+        }
+        columns.append(c);
+    }
+    return true;
+}
+
+bool TDBDataModule::ReadColumns(const QString& connectString, const QString& table,
+                                QList<TDBColumn>& columns)
+{
+    QList<TDBColumn> read;
+    QString statement;
+    if (!readColumns(connectString, table, read, statement)) {
+        dropIfDead();
+        report(Failure::Columns, statement);
+        return false; // the list stays as it was
+    }
+    return acceptColumns(table, read, columns);
+}
+
+bool TDBDataModule::ReadFieldKinds(const QString& connectString, const QString& table,
+                                   QStringList& kinds)
+{
+    QList<TDBColumn> columns;
+    QString statement;
+    if (!readColumns(connectString, table, columns, statement)) {
+        dropIfDead();
+        report(Failure::Columns, statement);
+        return false; // the kinds stay as they were
+    }
+    QList<TDBColumn> accepted;
+    const bool ok = acceptColumns(table, columns, accepted);
+    kinds.clear();
+    for (const TDBColumn& c : accepted)
+        kinds.append(c.Kind());
+    return ok;
+}
+
+bool TDBDataModule::InsertRows(const QString& connectString, const QString& table,
+                               QList<QStringList>& rows)
+{
+    QStringList kinds;
+    if (!ReadFieldKinds(connectString, table, kinds) || kinds.isEmpty())
+        return false;
+    QStringList places;
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        places.append(QStringLiteral("?"));
+    const QString statement = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (") +
+                              places.join(u',') + u')';
+    for (QStringList& row : rows) {
+        if (row.size() < kinds.size()) {
+            TMessages::Instance().Error(IncompleteRowText);
+            return false;
+        }
+        for (qsizetype c = 0; c < kinds.size(); ++c)
+            if (kinds[c] == u"Int" && isBlankText(row[c]))
+                row[c] = QStringLiteral("0");
+        if (!ExecuteStatement(connectString, statement, row.mid(0, kinds.size())))
+            return false;
+    }
+    return true;
+}
+
+bool TDBDataModule::BeginTransaction(const QString& connectString)
+{
+    if (!Connect(connectString) || inTransaction_)
+        return false;
+    if (!ADOC.transaction()) {
+        lastError_ = ADOC.lastError().text();
+        dropIfDead();
+        report(Failure::Write, QStringLiteral("BEGIN TRANSACTION"));
+        return false;
+    }
+    inTransaction_ = true;
+    return true;
+}
+
+bool TDBDataModule::CommitTransaction()
+{
+    if (!inTransaction_ || !IsConnected())
+        return false;
+    inTransaction_ = false;
+    if (ADOC.commit())
+        return true;
+    lastError_ = ADOC.lastError().text();
+    // A commit that did not happen leaves nothing half done behind it.
+    ADOC.rollback();
+    dropIfDead();
+    report(Failure::Write, QStringLiteral("COMMIT"));
+    return false;
+}
+
+bool TDBDataModule::RollbackTransaction()
+{
+    if (!inTransaction_ || !IsConnected())
+        return false;
+    inTransaction_ = false;
+    if (ADOC.rollback())
+        return true;
+    lastError_ = ADOC.lastError().text();
+    dropIfDead();
+    report(Failure::Write, QStringLiteral("ROLLBACK"));
+    return false;
+}

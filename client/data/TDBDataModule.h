@@ -1,0 +1,106 @@
+#pragma once
+
+#include "TDBColumn.h"
+#include "TStatement.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class TDBQuery;
+class QSqlQuery;
+
+// All database work of Client goes through one module that owns the one
+// connection, ADOC, and switches it to whichever connection string an
+// operation names. Every failure is reported here, in an error box that names
+// the statement; callers only look at the result. Values travel beside the
+// statement text as parameters, bound in order to its "?" places.
+//
+// Opening a page of a record list:
+//     TDBQuery q;
+//     module.OpenQuery(catalogue.ConnectString, builder.BuildPageSelect(...), q);
+//     for (q.First(); !q.Eof(); q.Next()) ... q.FieldByName(field) ...
+// Replacing a record in one transaction:
+//     if (module.BeginTransaction(cs)) {
+//         if (module.ExecuteStatement(cs, deletion, {key}) && module.InsertRows(cs, table, rows))
+//             module.CommitTransaction();
+//         else
+//             module.RollbackTransaction();
+//     }
+class TDBDataModule {
+public:
+    // `programFolder` (ending in a separator) is where relative SQLite files
+    // are found; empty means the folder of the running program.
+    explicit TDBDataModule(const QString& programFolder = {});
+    ~TDBDataModule();
+    TDBDataModule(const TDBDataModule&) = delete;
+    TDBDataModule& operator=(const TDBDataModule&) = delete;
+
+    // Makes ADOC open on that connection string; true when it is.
+    bool Connect(const QString& connectString);
+    // Runs a statement that returns rows into `query`: open on its first row
+    // on success, closed on failure. Always true.
+    bool OpenQuery(const QString& connectString, const QString& statement,
+                   const QStringList& params, TDBQuery& query);
+    bool OpenQuery(const QString& connectString, const TStatement& statement, TDBQuery& query);
+    // Runs a statement that returns no rows; true on success.
+    bool ExecuteStatement(const QString& connectString, const QString& statement,
+                          const QStringList& params);
+    bool ExecuteStatement(const QString& connectString, const TStatement& statement);
+    // Replaces `kinds` with "Int" or "Chr" per column of `table`, in column
+    // order. The table text is used as given (with its TablePrefix).
+    bool ReadFieldKinds(const QString& connectString, const QString& table, QStringList& kinds);
+    // Inserts each row in order (one text per column; blank texts of number
+    // columns become "0" in the caller's row), stopping at the first failure.
+    bool InsertRows(const QString& connectString, const QString& table, QList<QStringList>& rows);
+
+    // The columns of `table` with their declared types, under the messages of
+    // ReadFieldKinds; a column of unknown type is refused there too.
+    bool ReadColumns(const QString& connectString, const QString& table, QList<TDBColumn>& columns);
+
+    // A transaction on ADOC, for work that must happen whole or not at all.
+    // Switching to another connection string rolls an open one back.
+    bool BeginTransaction(const QString& connectString);
+    bool CommitTransaction();
+    bool RollbackTransaction();
+    bool InTransaction() const { return inTransaction_; }
+
+    bool IsConnected() const;
+    // The string ADOC was last opened with; empty at start.
+    const QString& CurrentConnectString() const { return currentConnectString_; }
+    // How many times ADOC has been opened.
+    int OpenCount() const { return openCount_; }
+    // Rows changed by the last successful ExecuteStatement.
+    int RowsAffected() const { return rowsAffected_; }
+    // The database's own text for the last failure. Never shown to users;
+    // tools that help authors of project files print it.
+    const QString& LastErrorText() const { return lastError_; }
+    const QString& ProgramFolder() const { return programFolder_; }
+
+private:
+    enum class Failure { Read, Write, Columns };
+    void report(Failure failure, const QString& statement);
+    // Runs `statement` on ADOC into `q`; false with lastError_ set on failure.
+    bool run(QSqlQuery& q, const QString& statement, const QStringList& params);
+    // After a failed statement: a server connection that no longer answers is
+    // closed, so that the next operation opens it again.
+    void dropIfDead();
+    void disconnect();
+    bool readColumns(const QString& connectString, const QString& table, QList<TDBColumn>& columns,
+                     QString& statement);
+    bool readSqliteColumns(const QString& statement, QList<TDBColumn>& columns);
+    // Shows the messages about a table without columns or with a column of
+    // unknown type; `columns` gets the columns up to the first unknown one.
+    bool acceptColumns(const QString& table, const QList<TDBColumn>& read,
+                       QList<TDBColumn>& columns);
+
+    QString programFolder_;
+    QString connectionName_;
+    QSqlDatabase ADOC;
+    QString currentConnectString_;
+    bool inTransaction_ = false;
+    int openCount_ = 0;
+    int rowsAffected_ = 0;
+    QString lastError_;
+};
