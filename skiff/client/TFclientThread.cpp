@@ -1,0 +1,18 @@
+#include "TFclientThread.h"
+
+TFclientThread::TFclientThread(const TPieceSettings& settings, TPieceRunner& runner,
+                               QObject* mainContext, TEndHandler ended)
+    : settings_(settings), runner_(runner), mainContext_(mainContext), ended_(std::move(ended))
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void TFclientThread::run()
+{
+    TPieceOutcome outcome = TPieceOutcome::Failed;
+    QMetaObject::invokeMethod(
+        mainContext_, [&] { outcome = runner_.RunPiece(settings_); }, Qt::BlockingQueuedConnection);
+    const int index = PieceIndexOf(settings_.PiecePath);
+    QMetaObject::invokeMethod(
+        mainContext_, [&] { ended_(index, outcome); }, Qt::BlockingQueuedConnection);
+}

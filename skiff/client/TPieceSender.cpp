@@ -1,0 +1,194 @@
+#include "TPieceSender.h"
+
+#include "Gbk.h"
+#include "TMessages.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+const QString TPieceSender::TitleCreated = QStringLiteral("正在发送......");
+const QString TPieceSender::TitleConnecting = QStringLiteral("正在连接...");
+const QString TPieceSender::TitleConnected = QStringLiteral("已连接到：");
+const QString TPieceSender::TitleSending = QStringLiteral("正在发送...");
+const QString TPieceSender::TitleDropped = QStringLiteral("断开连接");
+const QString TPieceSender::ConnectFailedText =
+    QStringLiteral("与下列机器连接失败！请检查相关设置：");
+
+TPieceSender::TPieceSender(const TPieceSettings& settings, TProgressBar* bar, TProgressLabel* label,
+                           QObject* parent)
+    : QObject(parent), settings_(settings), data_(NewSocketData()), title_(TitleCreated)
+{
+    data_->ProgressBar = bar;
+    data_->ProgressLabel = label;
+    connection_.Data = data_.get();
+    connection_.PeerAddress = settings.PeerAddress;
+    connection_.PeerPort = SkiffPort;
+    connection_.Authenticate = settings.Authenticate;
+    connection_.UserName = Gbk::encode(settings.UserName);
+    connection_.Password = Gbk::encode(settings.Password);
+    connection_.StartCode = CodeStart;
+}
+
+TPieceSender::~TPieceSender()
+{
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
+    // The record goes first (FormDestroy), which closes the piece if it is still open.
+    connection_.Data = nullptr;
+    data_.reset();
+    socket_.reset();
+}
+
+bool TPieceSender::Open()
+{
+    connectFailed_ = false;
+    const QString host = settings_.UseProxy ? settings_.ProxyAddress : settings_.PeerAddress;
+    const int port = settings_.UseProxy ? settings_.ProxyPort : SkiffPort;
+    // A CONNECT request can only name a dotted address, so a bad peer address
+    // fails here too, before anything goes out.
+    const std::optional<quint32> address = ParseDottedIPv4(host);
+    if (!address || !ParseDottedIPv4(settings_.PeerAddress) || port < 1 || port > 65535) {
+        connectFailed_ = true;
+        TMessages::Instance().Warning(ConnectFailedText, QStringLiteral("消息"));
+        End(TPieceOutcome::Failed);
+        return false;
+    }
+
+    socket_ = std::make_unique<QTcpSocket>();
+    connect(socket_.get(), &QAbstractSocket::stateChanged, this, &TPieceSender::SocketStateChanged);
+    connect(socket_.get(), &QAbstractSocket::connected, this, &TPieceSender::SocketConnected);
+    connect(socket_.get(), &QAbstractSocket::disconnected, this, &TPieceSender::SocketDisconnected);
+    connect(socket_.get(), &QIODevice::readyRead, this, &TPieceSender::SocketReadyRead);
+    // Socket errors are handled by the events above; a refused connection
+    // simply stays in the connecting stage (unless no one can cancel it).
+    connect(socket_.get(), &QAbstractSocket::errorOccurred, this, [this] {
+        if (failWhenLost_ && !Ended() && socket_->state() != QAbstractSocket::ConnectedState)
+            End(TPieceOutcome::Failed);
+    });
+
+    data_->PieceCount = QString::number(settings_.PieceCount);
+    data_->PiecePath = settings_.PiecePath;
+    data_->PieceName = QFileInfo(settings_.PiecePath).fileName();
+    socket_->connectToHost(QHostAddress(*address), quint16(port));
+    return true;
+}
+
+void TPieceSender::Cancel()
+{
+    if (Ended())
+        return;
+    const TSenderReaction reaction = SenderCancel(connection_);
+    if (!reaction.answer.isEmpty() && socket_)
+        Write(reaction.answer);
+    if (reaction.outcome != TPieceOutcome::Open)
+        End(reaction.outcome);
+}
+
+void TPieceSender::SocketStateChanged(QAbstractSocket::SocketState state)
+{
+    if (state == QAbstractSocket::ConnectingState)
+        SetTitle(TitleConnecting);
+}
+
+void TPieceSender::SocketConnected()
+{
+    // Every message goes out at once: the exchange is lockstep.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    Write(MakeGreeting(settings_.Authenticate));
+}
+
+void TPieceSender::SocketDisconnected()
+{
+    if (Ended())
+        return;
+    SetTitle(TitleDropped);
+    if (data_) {
+        ResetSocketData(*data_);
+        data_->Connected = false;
+    }
+    if (failWhenLost_)
+        End(TPieceOutcome::Failed);
+}
+
+void TPieceSender::SocketReadyRead()
+{
+    buffered_.append(socket_->readAll());
+    while (!Ended()) {
+        const qsizetype length = SenderMessageLength(buffered_, connection_);
+        if (length == 0)
+            return;
+        const QByteArray message = buffered_.left(length);
+        buffered_.remove(0, length);
+        Handle(message);
+    }
+}
+
+void TPieceSender::Handle(QByteArrayView message)
+{
+    const TSenderReaction reaction = SenderDispatch(message, connection_);
+    if (reaction.opened) {
+        if (data_->ProgressLabel)
+            data_->ProgressLabel->SetText({});
+        emit OpeningDone();
+        SetTitle(TitleConnected);
+    }
+    if (!connection_.Error.isEmpty()) {
+        // The piece could not be opened: nothing is answered, and the window
+        // waits for the user's Cancel.
+        const QString error = connection_.Error;
+        connection_.Error.clear();
+        TMessages::Instance().Error(error);
+    }
+    if (!reaction.answer.isEmpty())
+        Write(reaction.answer);
+    if (reaction.opened && data_->Connected)
+        SetTitle(TitleSending);
+    if (reaction.outcome != TPieceOutcome::Open)
+        End(reaction.outcome);
+}
+
+void TPieceSender::Write(const QByteArray& message)
+{
+    // One write per message, pushed out at once.
+    socket_->write(message);
+    socket_->flush();
+}
+
+void TPieceSender::SetTitle(const QString& title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    emit TitleChanged(title_);
+}
+
+void TPieceSender::End(TPieceOutcome outcome)
+{
+    if (Ended())
+        return;
+    outcome_ = outcome;
+    if (socket_) {
+        // The piece is over: the receiver sees the connection close.
+        socket_->disconnect(this);
+        socket_->disconnectFromHost();
+    }
+    emit PieceEnded(outcome_);
+}
+
+QString OutcomeText(TPieceOutcome outcome)
+{
+    switch (outcome) {
+    case TPieceOutcome::Succeeded:
+        return QStringLiteral("成功");
+    case TPieceOutcome::Cancelled:
+        return QStringLiteral("已取消");
+    case TPieceOutcome::Failed:
+        return QStringLiteral("失败");
+    case TPieceOutcome::Open:
+        break;
+    }
+    return QStringLiteral("未结束");
+}

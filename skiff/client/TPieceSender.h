@@ -1,0 +1,82 @@
+#pragma once
+
+#include "TPieceSettings.h"
+#include "uSocketCommon.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTcpSocket;
+
+// The sending half of one piece's connection, without a window: it connects
+// to the peer or the proxy, runs the opening exchange and the sender's steps
+// of the protocol, and ends with an outcome. The progress window and the
+// command line both drive one of these; the window's title follows `Title`.
+class TPieceSender : public QObject {
+    Q_OBJECT
+public:
+    static const QString TitleCreated;    // "正在发送......"
+    static const QString TitleConnecting; // "正在连接..."
+    static const QString TitleConnected;  // "已连接到："
+    static const QString TitleSending;    // "正在发送..."
+    static const QString TitleDropped;    // "断开连接"
+    static const QString ConnectFailedText;
+
+    // Bar and label may be null; they must outlive the sender.
+    TPieceSender(const TPieceSettings& settings, TProgressBar* bar, TProgressLabel* label,
+                 QObject* parent = nullptr);
+    ~TPieceSender() override;
+
+    // With no one at a screen to press Cancel, a connection that fails or
+    // drops before the piece ended ends it as failed instead of waiting.
+    void SetFailWhenConnectionLost(bool fail) { failWhenLost_ = fail; }
+
+    // Opens the connection. False when it cannot even be tried (the target is
+    // no usable address): the warning "与下列机器连接失败！..." was shown and
+    // the piece has failed.
+    bool Open();
+
+    // The user's Cancel: 9001 while the opening exchange is done, otherwise
+    // the piece ends cancelled at once.
+    void Cancel();
+
+    TPieceOutcome Outcome() const { return outcome_; }
+    bool Ended() const { return outcome_ != TPieceOutcome::Open; }
+    QString Title() const { return title_; }
+    const TSenderConnection& Connection() const { return connection_; }
+    TSocketData* Data() const { return data_.get(); }
+    const TPieceSettings& Settings() const { return settings_; }
+
+signals:
+    void TitleChanged(const QString& title);
+    // "PorxyOK" arrived: the status label was emptied; a window paints it black.
+    void OpeningDone();
+    void PieceEnded(TPieceOutcome outcome);
+
+private:
+    void SocketStateChanged(QAbstractSocket::SocketState state);
+    void SocketConnected();
+    void SocketDisconnected();
+    void SocketReadyRead();
+    void Handle(QByteArrayView message);
+    void Write(const QByteArray& message);
+    void SetTitle(const QString& title);
+    void End(TPieceOutcome outcome);
+
+    TPieceSettings settings_;
+    std::unique_ptr<QTcpSocket> socket_; // PieceConnection, owned by no window
+    std::unique_ptr<TSocketData> data_;
+    TSenderConnection connection_;
+    QByteArray buffered_;
+    QString title_;
+    TPieceOutcome outcome_ = TPieceOutcome::Open;
+    bool failWhenLost_ = false;
+    bool connectFailed_ = false; // ConnectFailed
+};
+
+// The words of an outcome, for log lines.
+QString OutcomeText(TPieceOutcome outcome);

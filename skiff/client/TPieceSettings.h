@@ -1,0 +1,47 @@
+#pragma once
+
+#include "uPieces.h"
+
+#include <QString>
+
+#include <optional>
+
+// The proxy protocols a piece can go through; only SOCKS5 is spoken.
+enum class TProxyKind { Socks5 };
+
+// Everything a piece worker is given when it is created, fixed from then on.
+struct TPieceSettings {
+    QString PiecePath; // the file being sent followed by the piece index digit
+    QString PeerAddress;
+    int PieceCount = 1;
+    bool UseProxy = false;
+    QString ProxyAddress;
+    int ProxyPort = 0;
+    TProxyKind ProxyKind = TProxyKind::Socks5;
+    bool Authenticate = false;
+    QString UserName;
+    QString Password;
+};
+
+// The piece index: the value of the piece path's last character (0 when it is no digit).
+int PieceIndexOf(const QString& piecePath);
+
+// The main window's send settings as the user typed them.
+struct TSendSettings {
+    QString PeerAddress = QStringLiteral("127.0.0.1");
+    int Pieces = 5;
+    bool UseProxy = false;
+    QString ProxyAddress = QStringLiteral("127.0.0.1");
+    QString ProxyPort = QStringLiteral("1080");
+    bool Authenticate = false;
+    QString UserName;
+    QString Password;
+};
+
+// Why these settings cannot start a send, in words for the user; nothing when they can.
+// Checked before anything is split or sent, so that a bad value never leaves pieces behind
+// and a credential is never cut into a different one.
+std::optional<QString> CheckSendSettings(const TSendSettings& settings);
+
+// The settings of piece k of `file`. The settings must have passed CheckSendSettings.
+TPieceSettings MakePieceSettings(const TSendSettings& settings, const QString& file, int k);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "TFclientThread.h"
+#include "TPieceSettings.h"
+#include "uSocketCommon.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// The send command of the main window without its widgets: the send state,
+// the split, one worker per piece, the send-done handler and the send log's
+// lines. The window and the command line both drive one.
+class TSendCommand : public QObject {
+    Q_OBJECT
+public:
+    static const QString LogSplitting; // "正在分解文件..."
+    static const QString LogSplit;     // "分解成功"
+    static const QString LogSending;   // "正在发送文件..."
+    static const QString LogSent;      // "发送成功"
+
+    explicit TSendCommand(TPieceRunner& runner, QObject* parent = nullptr);
+
+    // The send of `file` once it has been chosen: checks the settings, splits
+    // the file and starts a worker per piece. False when the send stopped
+    // before any piece started: its reason was shown in one message, sending
+    // is possible again and no piece is left on disk.
+    bool Start(const QString& file, const TSendSettings& settings);
+
+    bool Sending() const { return sending_; }
+    int SendPieces() const { return sendPieces_; }
+    int EndedPieces() const { return endedPieces_; }
+    QString SendFile() const { return sendFile_; }
+    const QList<TPieceOutcome>& Outcomes() const { return outcomes_; }
+
+    // The send log's last line of a send: "发送成功" only when every piece
+    // arrived, otherwise which pieces failed and which were cancelled.
+    static QString ResultLine(const QList<TPieceOutcome>& outcomes);
+
+signals:
+    void Log(const QString& line);
+    // The send button is disabled while a send runs.
+    void SendingChanged(bool sending);
+    void SendEnded(bool whole);
+
+private:
+    void PieceEnded(int index, TPieceOutcome outcome); // the send-done handler
+    void SetSending(bool sending);
+
+    TPieceRunner& runner_;
+    bool sending_ = false;
+    int sendPieces_ = 0;  // SendPieces
+    int endedPieces_ = 0; // EndedPieces
+    QString sendFile_;    // SendFile
+    QList<TPieceOutcome> outcomes_;
+};

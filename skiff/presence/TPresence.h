@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUdpSocket>
+
+constexpr quint16 PresencePort = 56506;
+inline constexpr QByteArrayView PresenceAdd = "Add";
+inline constexpr QByteArrayView PresenceDel = "Del";
+
+enum class TDatagramKind { Other, Add, Del };
+// Only the first three bytes count, compared exactly: «Addx» is "Add", «add» and «Ad» are nothing.
+TDatagramKind DatagramKind(QByteArrayView datagram);
+
+// The online list and what a datagram does to it, without sockets.
+class TOnlineList {
+public:
+    explicit TOnlineList(QString ownAddress) : ownAddress_(std::move(ownAddress)) {}
+
+    struct TReaction {
+        bool changed = false;
+        // Answer the sender with a unicast "Add", so that a machine that has
+        // just announced itself learns of this one. Only an "Add" from an
+        // address not yet listed is answered, never a "Del": the answer is an
+        // "Add" itself, and two machines must not answer each other for ever.
+        bool answer = false;
+    };
+    // IdUDPServerUDPRead: a datagram from address `sender`.
+    TReaction Read(QByteArrayView datagram, const QString& sender);
+
+    const QStringList& Entries() const { return entries_; }
+    const QString& OwnAddress() const { return ownAddress_; }
+
+private:
+    QString ownAddress_;
+    QStringList entries_;
+};
+
+// The presence endpoint (IdUDPServer): UDP port 56506 on every local address,
+// broadcasting allowed. It lives in the main thread, so every datagram is
+// handled there, one after another.
+class TPresenceEndpoint : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 ReceiveBufferSize = 8912;
+
+    explicit TPresenceEndpoint(const QString& ownAddress, QObject* parent = nullptr);
+
+    // Binds the port; false when it is taken.
+    bool Activate();
+    bool Active() const;
+    // "Add" / "Del" to 255.255.255.255; false when it could not be sent.
+    bool AnnounceArrival();
+    bool AnnounceDeparture();
+
+    const TOnlineList& List() const { return list_; }
+
+signals:
+    void ListChanged(const QStringList& entries);
+
+private:
+    void ReadPending();
+    bool Send(QByteArrayView datagram, const QHostAddress& to);
+
+    QUdpSocket socket_;
+    TOnlineList list_;
+};
