@@ -65,3 +65,10 @@ int TReceiveState::FinishedConnections(const QString& mergedName) const
     const auto it = files_.constFind(mergedName);
     return it == files_.cend() ? 0 : it->FinishedConnections;
 }
+
+void TReceiveState::Clear()
+{
+    QMutexLocker lock(&mutex_);
+    files_.clear();
+    merging_.clear();
+}

@@ -54,6 +54,9 @@ public:
     TMergeDecision TakeMergeDecision(const QString& mergedName);
     void MergeFinished(const QString& mergedName);
 
+    // Listening has begun anew: nothing is under way.
+    void Clear();
+
     // Connections of the file's current round that have ended (0 when none is under way).
     int FinishedConnections(const QString& mergedName) const;
 

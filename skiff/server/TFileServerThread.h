@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TReceiveState.h"
+
+#include <QMutex>
+#include <QThread>
+
+#include <optional>
+
+// One accepted connection of the receiving server, served on a thread of its
+// own with blocking reads: each whole message is answered through the
+// receiver's step, and the piece is written into the received-files folder.
+// The connection ends on a final code, when the peer closes, when a send
+// fails, or after waiting `waitMs` for data.
+class TFileServerThread : public QThread {
+    Q_OBJECT
+public:
+    TFileServerThread(qintptr descriptor, const QString& folder, TReceiveState* state, int waitMs,
+                      QObject* parent = nullptr);
+    ~TFileServerThread() override;
+
+    // Cuts the connection off from any thread: a blocked wait returns at once
+    // and the loop ends.
+    void CutOff();
+
+    // After the thread has ended: the piece the connection announced, if any,
+    // and whether it arrived whole.
+    std::optional<TPieceTicket> Ticket() const { return ticket_; }
+    bool PieceWhole() const { return pieceWhole_; }
+
+protected:
+    void run() override;
+
+private:
+    const qintptr descriptor_;
+    const QString folder_;
+    TReceiveState* const state_;
+    const int waitMs_;
+
+    QMutex cutMutex_;
+    bool socketOpen_ = false;
+    bool cutOff_ = false;
+
+    std::optional<TPieceTicket> ticket_;
+    bool pieceWhole_ = false;
+};
