@@ -1,8 +1,28 @@
 #include "TNavigationTree.h"
 
+#include "Gbk.h"
+#include "TSelectBuilder.h"
+
 #include <vector>
 
 namespace NavigationTree {
+
+QString NodeKey(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const int p = LastCharPos(u'(', trimmed);
+    // Without the last character: the closing ")".
+    return Gbk::decode(Gbk::encode(QStringView(trimmed).chopped(1)).mid(p));
+}
+
+QString NodeTreeName(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const int p = LastCharPos(u'(', trimmed);
+    return Gbk::decode(Gbk::encode(trimmed).left(std::max(0, p - 1)));
+}
 
 QString RecordText(const QString& treeName, const QString& key)
 {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 // A temporary folder for one test, with helpers that write real files.
 class TTestFolder {
 public:
@@ -20,3 +22,9 @@ private:
 // The folder that holds the built programs.
 QString BinDir();
 QByteArray ReadAll(const QString& path);
+
+// Lets GoogleTest print texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

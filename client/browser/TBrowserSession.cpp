@@ -1,0 +1,400 @@
+#include "TBrowserSession.h"
+
+#include "Gbk.h"
+#include "TDBDataModule.h"
+#include "TDBQuery.h"
+#include "TMessages.h"
+#include "TNavigationTree.h"
+#include "TSelectBuilder.h"
+#include "TSummary.h"
+
+#include <QHash>
+
+using namespace NavigationTree;
+
+namespace {
+
+const QString RecFlagField = QStringLiteral("RecFlag");
+
+} // namespace
+
+// One table read whole: its records grouped by the key of their parent, each
+// group in ascending key order.
+struct TBrowserSession::Level {
+    struct Record {
+        QString text; // with its state prefix
+        QString key;
+    };
+    QHash<QString, QList<Record>> byParent;
+};
+
+TBrowserSession::TBrowserSession(TDBDataModule& db, const QString& programFolder,
+                                 bool recycleBinInstance)
+    : ProgramFolder(programFolder), RecycleBinInstance(recycleBinInstance),
+      ViewRecFlag(recycleBinInstance ? QStringLiteral("1") : QStringLiteral("0")), db_(db)
+{
+    ResetCatalogue(Catalogue);
+    resetHistory();
+}
+
+void TBrowserSession::ReadSystemList()
+{
+    Systems.ReadSystemList(ProgramFolder + QStringLiteral("system.ini"));
+}
+
+void TBrowserSession::AddRoots()
+{
+    Tree.Clear();
+    BuiltFlags.clear();
+    OpenSystemRoot = None;
+    LastListedNode = None;
+    const int image = RecycleBinInstance ? RecycleBinRootImage : RootImage;
+    for (const QString& name : std::as_const(Systems.SystemNames)) {
+        Tree.AddRoot(RecycleBinInstance ? name + RecycleBinSuffix : name, image, image);
+        BuiltFlags.append(QStringLiteral("0"));
+    }
+}
+
+void TBrowserSession::LoadSystem(NodeId node)
+{
+    OpenSystemRoot = Tree.RootOf(node);
+    QString name = Tree.Text(OpenSystemRoot);
+    if (RecycleBinInstance && name.endsWith(RecycleBinSuffix))
+        name.chop(RecycleBinSuffix.size());
+    const qsizetype i = Systems.FindSystem(name);
+    if (i >= 0) {
+        OpenProject(Systems.SystemProjects.value(i));
+        if (BuiltFlags.value(i) == u"0") {
+            if (host_)
+                host_->BuildStarting();
+            BuildSystemTree();
+            BuiltFlags[i] = QStringLiteral("1");
+            if (host_)
+                host_->BuildFinished();
+        }
+    }
+    LastListedNode = OpenSystemRoot;
+}
+
+void TBrowserSession::OpenProject(const QString& projectName)
+{
+    Paging.SetFresh(true);
+    ShownPage = -2;
+    resetHistory();
+    NewRecordPending = false;
+    RecordSaved = false;
+    ResetCatalogue(Catalogue);
+    LoadProject(Catalogue, ProjectFilePath(ProgramFolder, projectName));
+    TablePrefix = TablePrefixFor(Catalogue);
+}
+
+bool TBrowserSession::readLevel(int t, Level& level)
+{
+    const QString table = Catalogue.TableName.value(t);
+    const QStringList fields = SplitPlusList(Catalogue.FieldNameOptions.value(t));
+    const QString keyField = Catalogue.TableIndexOptions.value(t);
+    const QString nameField = Catalogue.TableTreeNameOptions.value(t);
+    for (const QString& needed : {keyField, nameField}) {
+        if (!fields.contains(needed, Qt::CaseInsensitive)) {
+            TMessages::Instance().Error(
+                QStringLiteral("表 %1 的字段 \"%2\" 不在列出的字段中，无法建立浏览树。")
+                    .arg(table, needed));
+            return false;
+        }
+    }
+
+    // One query per level instead of one per parent and one per record: the
+    // parent link and the state come along with the listed fields.
+    const QString parentField = t > 0 ? Catalogue.TableIndexOptions.value(t - 1) : QString();
+    TStatement statement;
+    statement.Text = QStringLiteral("Select  ") + fields.join(u',') +
+                     (t > 0 ? u',' + parentField : QString()) + u',' + RecFlagField +
+                     QStringLiteral(" from ") + TablePrefix + table + QStringLiteral(" order by ") +
+                     keyField + QStringLiteral(" ASC");
+    TDBQuery query;
+    db_.OpenQuery(Catalogue.ConnectString, statement, query);
+
+    const int keyColumn = query.FieldIndex(keyField);
+    const int nameColumn = query.FieldIndex(nameField);
+    // The appended columns stand last; a listed column of the same name holds the same value.
+    const int count = query.FieldCount();
+    const int flagColumn = count - 1;
+    const int parentColumn = t > 0 ? count - 2 : -1;
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QString key = query.AsString(keyColumn);
+        const QString state = query.AsString(flagColumn) == u"1" ? BinnedPrefix : ActivePrefix;
+        const QString parent = parentColumn >= 0 ? query.AsString(parentColumn) : QString();
+        level.byParent[parent].append({state + RecordText(query.AsString(nameColumn), key), key});
+    }
+    return true;
+}
+
+void TBrowserSession::BuildSystemTree()
+{
+    const int n = Catalogue.TableCount;
+    QStringList parentKeys{QString()};
+    QList<NodeId> parentNodes{OpenSystemRoot};
+    Tree.BeginAddChildren(OpenSystemRoot);
+    for (int t = 0; t < n; ++t) {
+        Level level;
+        if (!readLevel(t, level))
+            break;
+        const bool last = t == n - 1;
+        QStringList keys;
+        QList<NodeId> nodes;
+        for (qsizetype j = 0; j < parentKeys.size(); ++j) {
+            const auto group = level.byParent.constFind(parentKeys[j]);
+            if (group == level.byParent.cend())
+                continue;
+            for (const Level::Record& record : *group) {
+                nodes.append(Tree.AddChild(parentNodes[j], record.text,
+                                           last ? LeafImage : RecordImage,
+                                           last ? LeafSelectedImage : RecordSelectedImage));
+                keys.append(record.key);
+            }
+        }
+        parentKeys = std::move(keys);
+        parentNodes = std::move(nodes);
+    }
+    Tree.EndAddChildren();
+}
+
+bool TBrowserSession::PruneTree()
+{
+    const NodeId first = NavigationTree::PruneTree(Tree, ViewRecFlag);
+    LastListedNode = first == None ? OpenSystemRoot : first;
+    return first != None;
+}
+
+int TBrowserSession::depthOf(NodeId node) const
+{
+    return node == None || !Tree.IsAlive(node) ? 0 : Tree.Depth(node);
+}
+
+void TBrowserSession::resetHistory()
+{
+    NavigationHistory = QList<NodeId>(HistorySize, None);
+    HistoryCursor = HistorySize - 1;
+    Navigating = false;
+}
+
+TBrowserView TBrowserSession::TreeViewChange(NodeId selected)
+{
+    TBrowserView view;
+    if (selected == None || !Tree.IsAlive(selected))
+        return view;
+    if (Tree.RootOf(selected) != OpenSystemRoot) {
+        LoadSystem(selected);
+        PruneTree();
+    }
+
+    const QString text = Tree.Text(selected);
+    view.Caption = text;
+    view.Title =
+        Gbk::byteLength(text) > 12 ? Gbk::leftBytes(text, 12) + QStringLiteral("...") : text;
+
+    const int n = TableCount();
+    const int d = depthOf(selected);
+    if (n > 0 && d == n) {
+        view.Shown = TBrowserView::Detail;
+        detailDisplay(selected, view);
+        ShownPage = Paging.GetCurrentPage();
+    } else if (n > 0 && d < n) {
+        view.Shown = TBrowserView::List;
+        if (listDisplay(selected, d, view))
+            ShownPage = Paging.GetCurrentPage();
+    }
+    view.Commands = CommandStates(selected);
+    return view;
+}
+
+void TBrowserSession::detailDisplay(NodeId node, TBrowserView& view)
+{
+    const int t = TableCount() - 1;
+    view.ActiveTab = Catalogue.SystemType;
+    Paging.SetFresh(true);
+
+    TSelectBuilder builder(Catalogue, TablePrefix, ViewRecFlag, &Paging);
+    TDBQuery query;
+    db_.OpenQuery(Catalogue.ConnectString,
+                  builder.BuildViewSelect(t, QString(), NodeKey(Tree.Text(node)), false, true),
+                  query);
+    const QStringList names = SplitPlusList(Catalogue.FieldNameOptions.value(t));
+    const QStringList captions = SplitPlusList(Catalogue.FieldDetailOptions.value(t));
+    QStringList values;
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        values.append(query.IsEmpty() ? QString() : query.FieldByName(names.value(i)));
+
+    view.Labels = Summary::ShowRecordSummary(captions, values);
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        view.Grid.append({captions[i], values[i]});
+    view.DataStat = QStringLiteral("共计 %1 个属性").arg(captions.size());
+
+    // A field without the file role loads no viewer, whatever its viewer flags say.
+    const QStringList file = SplitPlusList(Catalogue.FILEOptions.value(t));
+    const std::pair<QStringList TINIParams::*, TViewerLoad::Kind> viewers[] = {
+        {&TINIParams::MediaOptions, TViewerLoad::Media},
+        {&TINIParams::FlashOptions, TViewerLoad::Flash},
+        {&TINIParams::PicOptions, TViewerLoad::Picture},
+        {&TINIParams::WebOptions, TViewerLoad::Web},
+        {&TINIParams::NotePadOptions, TViewerLoad::Notepad}};
+    QList<QStringList> flags;
+    for (const auto& viewer : viewers)
+        flags.append(SplitPlusList((Catalogue.*viewer.first).value(t)));
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        if (file.value(i) != u"1")
+            continue;
+        for (size_t k = 0; k < std::size(viewers); ++k)
+            if (flags[qsizetype(k)].value(i) == u"1")
+                view.Loads.append({viewers[k].second, values[i]});
+    }
+}
+
+void TBrowserSession::emptyList(TBrowserView& view)
+{
+    view.Columns.clear();
+    view.Items.clear();
+    Paging.SetFresh(true);
+    view.Paging = {};
+}
+
+bool TBrowserSession::listDisplay(NodeId node, int d, TBrowserView& view)
+{
+    const QString key = d == 0 ? QString() : NodeKey(Tree.Text(node));
+    const int previous = depthOf(LastListedNode);
+    const bool sameNode = node == LastListedNode;
+    LastListedNode = node;
+    // A newly listed node starts at its own first page: another node's page
+    // number and bound keys would list the wrong rows.
+    if (previous != d || !sameNode)
+        Paging.SetFresh(true);
+
+    const int children = Tree.ChildCount(node);
+    if (Paging.IsFresh() || Paging.GetCurrentPage() == 0) {
+        ShownPage = -2;
+        if (children == 0) {
+            emptyList(view);
+            return false;
+        }
+        ForwardKey = NodeKey(Tree.Text(Tree.FirstChild(node)));
+        Paging.SetFresh(false);
+        Paging.SetPageCount(children / Paging.GetPageSize() + 1);
+        ChildCount = children;
+        Paging.SetCurrentPage(0);
+    } else if (Paging.GetPageCount() == Paging.GetCurrentPage() + 1) {
+        ShownPage = Paging.GetPageCount();
+        if (children == 0) {
+            emptyList(view);
+            return false;
+        }
+        BackwardKey = NodeKey(Tree.Text(Tree.LastChild(node)));
+    }
+
+    const int pageCount = Paging.GetPageCount();
+    const int current = Paging.GetCurrentPage();
+    TPagingBar& bar = view.Paging;
+    bar.Visible = pageCount != 0 && pageCount != 1;
+    if (bar.Visible) {
+        bar.First = bar.Prior = current != 0;
+        bar.Next = bar.Last = current + 1 != pageCount;
+        const auto hint = [](int page) { return QStringLiteral("第%1页").arg(page); };
+        bar.FirstHint = hint(1);
+        bar.PriorHint = hint(current);
+        bar.NextHint = hint(current + 2);
+        bar.LastHint = hint(pageCount);
+    } else {
+        Paging.SetFresh(true);
+    }
+
+    // Later pages run upwards from the last row shown, earlier ones downwards
+    // from the first; the page shown last is listed again from its first row.
+    TSelectBuilder builder(Catalogue, TablePrefix, ViewRecFlag, &Paging);
+    const bool earlier = Paging.GetCurrentPage() < ShownPage;
+    const bool later = ShownPage < Paging.GetCurrentPage();
+    const TStatement statement =
+        earlier
+            ? builder.BuildPageSelect(d, key, BackwardKey, false, false, false)
+            : builder.BuildPageSelect(d, key, later ? ForwardKey : BackwardKey, false, true, true);
+    TDBQuery query;
+    db_.OpenQuery(Catalogue.ConnectString, statement, query);
+
+    view.Columns = SplitPlusList(Catalogue.FieldDetailOptions.value(d));
+    view.Labels = Summary::ShowListSummary(db_, Catalogue, TablePrefix, ViewRecFlag, d, key,
+                                           query.RecordCount());
+    fillRows(query, d, !earlier, view);
+    return true;
+}
+
+void TBrowserSession::fillRows(TDBQuery& query, int d, bool ascending, TBrowserView& view)
+{
+    view.StatusText =
+        QStringLiteral("共有  %1 个成员,请在相关条目上单击右键或双击查看/修改其属性...")
+            .arg(ChildCount);
+    const int keyColumn = query.FieldIndex(Catalogue.TableIndexOptions.value(d));
+    const int nameColumn = query.FieldIndex(Catalogue.TableTreeNameOptions.value(d));
+    const int image = d < TableCount() - 1 ? RecordImage : LeafImage;
+    const int rows = query.RecordCount();
+    BackwardKey.clear();
+    ForwardKey.clear();
+    if (rows == 0)
+        return;
+
+    // Rows come in the order of the statement; the list shows ascending keys.
+    const int firstRow = ascending ? 1 : rows;
+    const int lastRow = ascending ? rows : 1;
+    query.SetRecNo(firstRow);
+    BackwardKey = query.AsString(keyColumn);
+    query.SetRecNo(lastRow);
+    ForwardKey = query.AsString(keyColumn);
+
+    view.Items.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        query.SetRecNo(ascending ? r + 1 : rows - r);
+        TListItem item{query.AsString(nameColumn), image, {}};
+        for (int c = 1; c < query.FieldCount(); ++c)
+            item.SubItems.append(query.AsString(c));
+        view.Items.append(std::move(item));
+    }
+
+    // Widths follow the item added last, from text lengths alone.
+    const TListItem& last = view.Items.constLast();
+    const auto width = [](const QString& text) { return int(Gbk::byteLength(text)) * 8 + 40; };
+    view.ColumnWidths.append(width(last.Caption));
+    for (qsizetype c = 1; c < view.Columns.size() && c - 1 < last.SubItems.size(); ++c)
+        view.ColumnWidths.append(width(last.SubItems[c - 1]));
+}
+
+TCommandStates TBrowserSession::CommandStates(NodeId selected) const
+{
+    TCommandStates states;
+    const int d = depthOf(selected);
+    const int n = TableCount();
+    const auto authority = [this](int t) -> std::optional<bool> {
+        if (t < 0 || t >= Catalogue.TableAuthorityOptions.size())
+            return std::nullopt;
+        return Catalogue.TableAuthorityOptions[t] != u"0";
+    };
+    states.NavUp = d != 0;
+    states.NavBack = HistoryCursor > 0 && NavigationHistory.value(HistoryCursor - 1, None) != None;
+    states.NavForward = HistoryCursor != HistorySize - 1;
+    states.Del = states.Property = d != 0;
+    if (d > 0)
+        states.DelVisible = authority(d - 1);
+    states.New = RecycleBinInstance ? d != 0 : d != n;
+    if (d < n)
+        states.NewVisible = authority(d);
+    return states;
+}
+
+TBrowserSession::NodeId TBrowserSession::NodeOfListItem(const QString& caption) const
+{
+    return caption.isEmpty() ? None : Tree.FindFirstContaining(caption);
+}
+
+QList<QPair<QString, QString>> TBrowserSession::Tools() const
+{
+    QList<QPair<QString, QString>> tools;
+    for (int j = 0; j < Catalogue.ToolCount; ++j)
+        tools.append({Catalogue.ToolsRunOptions.value(j), Catalogue.ToolsNameOptions.value(j)});
+    return tools;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "TBrowControl.h"
+#include "TBrowserView.h"
+#include "TINIParams.h"
+#include "TStatement.h"
+#include "TSystemList.h"
+#include "TTreeModel.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDBDataModule;
+
+// What the main window must do around the work of the session that needs the
+// screen: the reading-data window while a tree is built.
+class TBrowserHost {
+public:
+    virtual ~TBrowserHost() = default;
+    virtual void BuildStarting() {}
+    virtual void BuildFinished() {}
+};
+
+// The record browser without its widgets: the systems, the open project, the
+// navigation tree and the paging of the record list. The main window owns one
+// and renders the views it returns; tests drive it directly.
+class TBrowserSession {
+public:
+    using NodeId = TTreeModel::NodeId;
+    static constexpr NodeId None = TTreeModel::None;
+    static constexpr int HistorySize = 1000;
+
+    // `programFolder` ends in a separator.
+    TBrowserSession(TDBDataModule& db, const QString& programFolder, bool recycleBinInstance);
+
+    void SetHost(TBrowserHost* host) { host_ = host; }
+
+    // Start-up: the system list, then one root per system ("(回收站)" appended
+    // in the recycle-bin instance), each shown with an expand button.
+    void ReadSystemList();
+    void AddRoots();
+
+    // Makes the node's system the open one, building its tree the first time.
+    void LoadSystem(NodeId node);
+    void OpenProject(const QString& projectName);
+    void BuildSystemTree();
+    // Removes the state prefixes and what the instance does not show; false
+    // when fewer than two nodes remain, and the record list is to be emptied.
+    bool PruneTree();
+
+    // The selection handling: loads the system when the selection moved into
+    // another one, then describes the list or detail pane of the node.
+    TBrowserView TreeViewChange(NodeId selected);
+    TCommandStates CommandStates(NodeId selected) const;
+
+    // Paging buttons; the caller shows the selected node again.
+    void FirstPage() { Paging.SetCurrentPage(0); }
+    void PriorPage() { Paging.SetCurrentPage(Paging.GetCurrentPage() - 1); }
+    void NextPage() { Paging.SetCurrentPage(Paging.GetCurrentPage() + 1); }
+    void LastPage() { Paging.SetCurrentPage(Paging.GetPageCount() - 1); }
+    void SetPageSize(int size) { Paging.SetPageSize(size); }
+
+    // The first node in tree order whose text contains the list item's
+    // caption; None for an empty caption.
+    NodeId NodeOfListItem(const QString& caption) const;
+
+    // Project tools for the "工具" menu: run names and captions.
+    QList<QPair<QString, QString>> Tools() const;
+
+    int TableCount() const { return Catalogue.TableCount; }
+    TDBDataModule& Database() { return db_; }
+
+    // Instance state.
+    const QString ProgramFolder;
+    const bool RecycleBinInstance;
+    const QString ViewRecFlag;
+
+    TSystemList Systems;
+    TINIParams Catalogue;
+    QString TablePrefix;
+
+    TTreeModel Tree;
+    NodeId OpenSystemRoot = None;
+    QStringList BuiltFlags;
+    // None stands for the free-standing placeholder of depth 0.
+    NodeId LastListedNode = None;
+
+    // Record list.
+    TBrowControl Paging;
+    int ShownPage = -2;
+    QString ForwardKey;
+    QString BackwardKey;
+    int ChildCount = 0;
+    int SortColumn = 0;
+
+    // Navigation history: visited nodes, the cursor on the entry in use.
+    QList<NodeId> NavigationHistory;
+    int HistoryCursor = HistorySize - 1;
+    bool Navigating = false;
+    bool NewRecordPending = false;
+    bool RecordSaved = false;
+
+private:
+    struct Level;
+    int depthOf(NodeId node) const;
+    void resetHistory();
+    // False when the node has no children and the list was emptied.
+    bool listDisplay(NodeId node, int depth, TBrowserView& view);
+    void detailDisplay(NodeId node, TBrowserView& view);
+    void emptyList(TBrowserView& view);
+    void fillRows(class TDBQuery& query, int depth, bool ascending, TBrowserView& view);
+    // Reads table t whole with one query, grouped by parent key; false after
+    // the module reported a failure or the table's fields do not fit.
+    bool readLevel(int t, Level& level);
+
+    TDBDataModule& db_;
+    TBrowserHost* host_ = nullptr;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TBrowserView.h"
+#include "TINIParams.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDBDataModule;
+
+// The labels of the summary panel.
+namespace Summary {
+
+// Label 0 counts the rows of the page; then, per caption and for each of
+// total, average, maximum and minimum that the field is flagged for, one label
+// over all records of table `depth` below the listed node (`key` is its key,
+// empty for a system root) that the instance shows.
+QList<TSummaryLabel> ShowListSummary(TDBDataModule& db, const TINIParams& catalogue,
+                                     const QString& tablePrefix, const QString& viewRecFlag,
+                                     int depth, const QString& key, int rowCount);
+
+// The first eight "caption:value" texts of a record, each cut to 20 bytes
+// followed by "..." when longer. `values` follows the captions (empty when the
+// record was not read).
+QList<TSummaryLabel> ShowRecordSummary(const QStringList& captions, const QStringList& values);
+
+// Labels are numbered from 0; every existing one goes before the next selection.
+constexpr int RecordLabelCount = 8;
+
+} // namespace Summary

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TBrowserSession.h"
+#include "TDBDataModule.h"
+#include "TMessages.h"
+#include "TestFiles.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The databases the browser tests run on.
+enum class TBackend { SQLite, PostgreSQL };
+QString BackendName(TBackend backend);
+
+// One row of a fixture table: table t's columns are K<t> (key), Name,
+// K<t-1> (parent link, t > 0), Amount and RecFlag, the last.
+struct TRow {
+    int table;
+    int key;
+    QString name;
+    int parent = 0;
+    int amount = 0;
+    QString flag = QStringLiteral("0");
+};
+
+// A program folder with "system.ini", project files and their tables in a
+// real database, and a session over it. Tables get names of their own, so
+// runs on the shared PostgreSQL server do not meet.
+class TBrowserFixture {
+public:
+    explicit TBrowserFixture(TBackend backend, bool recycleBin = false);
+    ~TBrowserFixture();
+
+    // A system of `tables` levels with the given rows. `extra` is appended to
+    // the project file (more sections, or overrides read first).
+    void AddSystem(const QString& displayName, const QString& project, int tables,
+                   const QList<TRow>& rows, const QString& extra = {});
+    // Writes "system.ini" and creates the session with its roots.
+    TBrowserSession& Start();
+
+    QString Table(const QString& project, int t) const;
+    bool Exec(const QString& sql, const QStringList& params = {});
+    // Inserts many children of one parent in one statement per thousand.
+    void AddChildren(const QString& project, int table, int parent, int firstKey, int count);
+
+    TBackend Backend;
+    bool RecycleBin;
+    TTestFolder Folder;
+    TScopedMessageRecorder Messages;
+    TDBDataModule Db;
+    std::unique_ptr<TBrowserSession> Session;
+
+private:
+    QString connectString_;
+    QString tableTag_;
+    QStringList systems_;
+    QStringList tables_;
+};
