@@ -65,8 +65,12 @@ bool TPieceSender::Open()
     // Socket errors are handled by the events above; a refused connection
     // simply stays in the connecting stage (unless no one can cancel it).
     connect(socket_.get(), &QAbstractSocket::errorOccurred, this, [this] {
-        if (failWhenLost_ && !Ended() && socket_->state() != QAbstractSocket::ConnectedState)
+        if (socket_->state() == QAbstractSocket::ConnectedState)
+            return; // a drop: disconnected() follows
+        if (failWhenLost_)
             End(TPieceOutcome::Failed);
+        else
+            emit ConnectionLost();
     });
 
     data_->PieceCount = QString::number(settings_.PieceCount);
@@ -111,6 +115,8 @@ void TPieceSender::SocketDisconnected()
     }
     if (failWhenLost_)
         End(TPieceOutcome::Failed);
+    else
+        emit ConnectionLost();
 }
 
 void TPieceSender::SocketReadyRead()
@@ -126,9 +132,28 @@ void TPieceSender::SocketReadyRead()
     }
 }
 
+bool TPieceSender::ProxyRefused(QByteArrayView message) const
+{
+    if (message.size() < 2 || message[1] == 0x00 || data_->Connected)
+        return false;
+    // RFC 1929's status after the credentials, and the reply to a CONNECT
+    // request, refuse with any second byte but 00 (microsocks answers a wrong
+    // password with 01 02). Taken for a method choice, such a 02 would send
+    // the credentials again and wait for ever.
+    return (message[0] == 0x01 && credentialsSent_) ||
+           (message[0] == SocksVersion && connection_.ConnectRequests > 0);
+}
+
 void TPieceSender::Handle(QByteArrayView message)
 {
+    if (ProxyRefused(message)) {
+        End(TPieceOutcome::Failed);
+        return;
+    }
     const TSenderReaction reaction = SenderDispatch(message, connection_);
+    if (reaction.code == 0 && !reaction.opened && message.size() >= 2 && message[1] == 0x02 &&
+        !reaction.answer.isEmpty())
+        credentialsSent_ = true;
     if (reaction.opened) {
         if (data_->ProgressLabel)
             data_->ProgressLabel->SetText({});

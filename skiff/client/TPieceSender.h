@@ -56,6 +56,9 @@ signals:
     // "PorxyOK" arrived: the status label was emptied; a window paints it black.
     void OpeningDone();
     void PieceEnded(TPieceOutcome outcome);
+    // The connection could not be made, or broke; the piece goes on waiting
+    // for Cancel unless it fails when its connection is lost.
+    void ConnectionLost();
 
 private:
     void SocketStateChanged(QAbstractSocket::SocketState state);
@@ -63,6 +66,7 @@ private:
     void SocketDisconnected();
     void SocketReadyRead();
     void Handle(QByteArrayView message);
+    bool ProxyRefused(QByteArrayView message) const;
     void Write(const QByteArray& message);
     void SetTitle(const QString& title);
     void End(TPieceOutcome outcome);
@@ -76,6 +80,7 @@ private:
     TPieceOutcome outcome_ = TPieceOutcome::Open;
     bool failWhenLost_ = false;
     bool connectFailed_ = false; // ConnectFailed
+    bool credentialsSent_ = false;
 };
 
 // The words of an outcome, for log lines.

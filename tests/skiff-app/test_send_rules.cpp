@@ -1,0 +1,239 @@
+// Rules of the send command and of presence that need no network.
+#include "TPieceSettings.h"
+#include "TPresence.h"
+#include "TSendCommand.h"
+
+#include "TMessages.h"
+#include "TestFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TSendSettings ProxySettings()
+{
+    TSendSettings settings;
+    settings.UseProxy = true;
+    settings.ProxyPort = "1080";
+    settings.Authenticate = true;
+    settings.UserName = "user";
+    settings.Password = "secret";
+    return settings;
+}
+
+struct TSettingsCase {
+    const char* what;
+    std::function<void(TSendSettings&)> change;
+    bool accepted;
+};
+
+class SendSettings : public ::testing::TestWithParam<TSettingsCase> {};
+
+TEST_P(SendSettings, AreCheckedBeforeAnythingIsSent)
+{
+    TSendSettings settings = ProxySettings();
+    GetParam().change(settings);
+    const std::optional<QString> reason = CheckSendSettings(settings);
+    EXPECT_EQ(!reason.has_value(), GetParam().accepted) << GetParam().what;
+    if (reason) {
+        EXPECT_FALSE(reason->isEmpty());
+        if (!settings.Password.isEmpty()) {
+            EXPECT_FALSE(reason->contains(settings.Password)) << "the password is never shown";
+        }
+    }
+}
+
+const QString Chinese128 = QString(128, QChar(0x4E2D));       // 256 bytes in GBK
+const QString Chinese127 = QString(127, QChar(0x4E2D)) + "a"; // 255 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendSettings,
+    ::testing::Values(
+        TSettingsCase{"as typed", [](TSendSettings&) {}, true},
+        TSettingsCase{"one piece", [](TSendSettings& s) { s.Pieces = 1; }, true},
+        TSettingsCase{"ten pieces", [](TSendSettings& s) { s.Pieces = 10; }, true},
+        TSettingsCase{"no piece", [](TSendSettings& s) { s.Pieces = 0; }, false},
+        TSettingsCase{"eleven pieces", [](TSendSettings& s) { s.Pieces = 11; }, false},
+        TSettingsCase{"port not a number", [](TSendSettings& s) { s.ProxyPort = "10a"; }, false},
+        TSettingsCase{"port empty", [](TSendSettings& s) { s.ProxyPort = ""; }, false},
+        TSettingsCase{"port 0", [](TSendSettings& s) { s.ProxyPort = "0"; }, false},
+        TSettingsCase{"port 65536", [](TSendSettings& s) { s.ProxyPort = "65536"; }, false},
+        TSettingsCase{"port 65535", [](TSendSettings& s) { s.ProxyPort = "65535"; }, true},
+        TSettingsCase{"bad port without proxy",
+                      [](TSendSettings& s) {
+                          s.UseProxy = false;
+                          s.ProxyPort = "x";
+                      },
+                      true},
+        TSettingsCase{"user of 255 bytes", [](TSendSettings& s) { s.UserName = Chinese127; }, true},
+        TSettingsCase{"user of 256 bytes", [](TSendSettings& s) { s.UserName = Chinese128; },
+                      false},
+        TSettingsCase{"user of 256 ASCII bytes",
+                      [](TSendSettings& s) { s.UserName = QString(256, 'u'); }, false},
+        TSettingsCase{"password of 255 bytes", [](TSendSettings& s) { s.Password = Chinese127; },
+                      true},
+        TSettingsCase{"password of 256 bytes", [](TSendSettings& s) { s.Password = Chinese128; },
+                      false},
+        TSettingsCase{"empty user", [](TSendSettings& s) { s.UserName = ""; }, false},
+        TSettingsCase{"empty password", [](TSendSettings& s) { s.Password = ""; }, false},
+        TSettingsCase{"long password, no authentication",
+                      [](TSendSettings& s) {
+                          s.Authenticate = false;
+                          s.Password = Chinese128;
+                      },
+                      true}));
+
+TEST(PieceSettings, FollowTheMainWindowsSettings)
+{
+    TSendSettings settings = ProxySettings();
+    settings.PeerAddress = "192.0.2.9";
+    settings.Pieces = 3;
+    settings.ProxyAddress = "192.0.2.1";
+    settings.ProxyPort = "1081";
+    const TPieceSettings piece = MakePieceSettings(settings, "/d/report.doc", 2);
+    EXPECT_EQ(piece.PiecePath, "/d/report.doc2");
+    EXPECT_EQ(piece.PeerAddress, "192.0.2.9");
+    EXPECT_EQ(piece.PieceCount, 3);
+    EXPECT_TRUE(piece.UseProxy);
+    EXPECT_EQ(piece.ProxyAddress, "192.0.2.1");
+    EXPECT_EQ(piece.ProxyPort, 1081);
+    EXPECT_EQ(piece.ProxyKind, TProxyKind::Socks5);
+    EXPECT_TRUE(piece.Authenticate);
+    EXPECT_EQ(piece.UserName, "user");
+    EXPECT_EQ(piece.Password, "secret");
+    EXPECT_EQ(PieceIndexOf(piece.PiecePath), 2);
+    EXPECT_EQ(PieceIndexOf("/d/x9"), 9);
+}
+
+TEST(SendLog, SaysSuccessOnlyWhenEveryPieceArrived)
+{
+    using O = TPieceOutcome;
+    EXPECT_EQ(TSendCommand::ResultLine({O::Succeeded}), "发送成功");
+    EXPECT_EQ(TSendCommand::ResultLine({O::Succeeded, O::Succeeded, O::Succeeded}), "发送成功");
+    EXPECT_EQ(TSendCommand::ResultLine({O::Succeeded, O::Failed, O::Succeeded}),
+              "发送未完成：第1块失败");
+    EXPECT_EQ(TSendCommand::ResultLine({O::Cancelled, O::Succeeded, O::Failed, O::Failed}),
+              "发送未完成：第2、3块失败，第0块已取消");
+    EXPECT_EQ(TSendCommand::ResultLine({O::Cancelled}), "发送未完成：第0块已取消");
+}
+
+// A send that stops before any piece starts shows one message, can be
+// started again, and leaves no piece behind.
+TEST(SendCommand, StopsCleanlyBeforeAnyPieceStarts)
+{
+    struct TNoRunner : TPieceRunner {
+        TPieceOutcome RunPiece(const TPieceSettings&) override
+        {
+            ADD_FAILURE() << "no piece may start";
+            return TPieceOutcome::Failed;
+        }
+    } runner;
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("data.bin", QByteArray(3000, 'x'));
+    // Piece 2 of this one cannot be created: a folder has its name.
+    const QString blocked = folder.WriteBytes("blocked.bin", QByteArray(3000, 'x'));
+    folder.WriteBytes("blocked.bin2/inner", "x");
+
+    struct TCase {
+        const char* what;
+        QString file;
+        TSendSettings settings;
+    };
+    TSendSettings badPort = ProxySettings();
+    badPort.ProxyPort = "abc";
+    TSendSettings longUser = ProxySettings();
+    longUser.UserName = QString(256, 'u');
+    TSendSettings plain;
+    plain.Pieces = 4;
+    const QList<TCase> cases{
+        {"proxy port not a number", file, badPort},
+        {"user name of 256 bytes", file, longUser},
+        {"file that cannot be read", folder.Path("missing.bin"), plain},
+        {"piece that cannot be created", blocked, plain},
+    };
+    for (const TCase& c : cases) {
+        TScopedMessageRecorder messages;
+        TSendCommand command(runner);
+        QSignalSpy sending(&command, &TSendCommand::SendingChanged);
+        QSignalSpy log(&command, &TSendCommand::Log);
+        EXPECT_FALSE(command.Start(c.file, c.settings)) << c.what;
+        EXPECT_EQ(messages.entries.size(), 1) << c.what;
+        EXPECT_FALSE(command.Sending()) << c.what;
+        ASSERT_EQ(sending.size(), 2) << c.what;
+        EXPECT_TRUE(sending[0][0].toBool());
+        EXPECT_FALSE(sending[1][0].toBool());
+        for (int k = 0; k < 10; ++k)
+            EXPECT_FALSE(QFileInfo(c.file + QString::number(k)).isFile())
+                << c.what << " piece " << k;
+        for (const QList<QVariant>& line : log)
+            EXPECT_NE(line[0].toString(), "发送成功") << c.what;
+        if (!messages.entries.isEmpty()) {
+            EXPECT_FALSE(messages.entries[0].text.contains("secret")) << c.what;
+        }
+    }
+}
+
+struct TDatagramCase {
+    QByteArray datagram;
+    TDatagramKind kind;
+};
+
+class Datagrams : public ::testing::TestWithParam<TDatagramCase> {};
+
+TEST_P(Datagrams, AreTakenByTheirFirstThreeBytes)
+{
+    EXPECT_EQ(DatagramKind(GetParam().datagram), GetParam().kind) << GetParam().datagram.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Datagrams,
+                         ::testing::Values(TDatagramCase{"Add", TDatagramKind::Add},
+                                           TDatagramCase{"Addx", TDatagramKind::Add},
+                                           TDatagramCase{"Del", TDatagramKind::Del},
+                                           TDatagramCase{"Del\0\0", TDatagramKind::Del},
+                                           TDatagramCase{"add", TDatagramKind::Other},
+                                           TDatagramCase{"Ad", TDatagramKind::Other},
+                                           TDatagramCase{"", TDatagramKind::Other},
+                                           TDatagramCase{"DEL", TDatagramKind::Other},
+                                           TDatagramCase{"xAdd", TDatagramKind::Other}));
+
+TEST(OnlineList, ListsEachAddressOnceAndAnswersOnlyNewcomers)
+{
+    TOnlineList list("192.0.2.1");
+    // Its own broadcast lists this machine; it is not answered.
+    TOnlineList::TReaction r = list.Read("Add", "192.0.2.1");
+    EXPECT_TRUE(r.changed);
+    EXPECT_FALSE(r.answer);
+    // A newcomer is listed and answered once.
+    r = list.Read("Addx", "192.0.2.2");
+    EXPECT_TRUE(r.changed);
+    EXPECT_TRUE(r.answer);
+    r = list.Read("Add", "192.0.2.2");
+    EXPECT_FALSE(r.changed);
+    EXPECT_FALSE(r.answer) << "a listed machine's Add ends the exchange";
+    EXPECT_EQ(list.Entries(), QStringList({"192.0.2.1", "192.0.2.2"}));
+    // Nothing else changes the list or is answered.
+    for (const char* other : {"add", "Ad", "del", "X"}) {
+        r = list.Read(other, "192.0.2.3");
+        EXPECT_FALSE(r.changed) << other;
+        EXPECT_FALSE(r.answer) << other;
+    }
+    // "Del" removes the sender, is never answered, and this machine's own
+    // "Del" leaves its list as it is.
+    r = list.Read("Del", "192.0.2.1");
+    EXPECT_FALSE(r.changed);
+    r = list.Read("Del", "192.0.2.2");
+    EXPECT_TRUE(r.changed);
+    EXPECT_FALSE(r.answer);
+    r = list.Read("Del", "192.0.2.4");
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(list.Entries(), QStringList({"192.0.2.1"}));
+    // A machine that comes back is a newcomer again.
+    r = list.Read("Add", "192.0.2.2");
+    EXPECT_TRUE(r.answer);
+}
+
+} // namespace
