@@ -1,0 +1,352 @@
+// The receiving server over loopback, driven by raw clients on threads of
+// their own while this thread runs the event loop (the merge check and the
+// log lines run here, as in the program's main thread).
+#include "RawSkiffClient.h"
+#include "SkiffBytes.h"
+#include "TFileServer.h"
+#include "TestFiles.h"
+#include "uPieces.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using SkiffBytes::Pattern;
+
+namespace {
+
+constexpr int DeadlineMs = 30000;
+
+QStringList FilesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = DeadlineMs)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class FileServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = root_.Path("MyFiles");
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        QObject::connect(&server_, &TFileServer::ReceiveLog,
+                         [this](const QString& line) { log_ << line; });
+        QObject::connect(&server_, &TFileServer::ConnectionEnded, [this] { ++ended_; });
+        ASSERT_TRUE(server_.Start(folder_, 0, QHostAddress::LocalHost));
+        ASSERT_NE(server_.Port(), 0);
+    }
+
+    // Splits `bytes` as a sender would and gives the pieces for raw clients.
+    std::vector<TRawPiece> Pieces(const QString& name, const QByteArray& bytes, int count,
+                                  quint16 port = 0)
+    {
+        const QString file = root_.WriteBytes("send/" + name, bytes);
+        EXPECT_FALSE(SplitFile(file, count));
+        std::vector<TRawPiece> pieces;
+        for (int k = 0; k < count; ++k) {
+            TRawPiece piece;
+            piece.port = port ? port : server_.Port();
+            piece.name = (name + QString::number(k)).toUtf8();
+            piece.count = count;
+            piece.bytes = ReadAll(PiecePath(file, k));
+            pieces.push_back(piece);
+        }
+        return pieces;
+    }
+
+    // Sends all pieces at once, each from a thread of its own, and runs the
+    // event loop until every client is done and as many connections ended.
+    std::vector<TRawResult> Send(const std::vector<TRawPiece>& pieces, int connections = -1)
+    {
+        std::vector<TRawResult> results(pieces.size());
+        std::atomic<int> done = 0;
+        std::vector<std::thread> threads;
+        const int endedBefore = ended_;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            threads.emplace_back([&, i] {
+                results[i] = SendRawPiece(pieces[i]);
+                ++done;
+            });
+        }
+        const int expected = connections < 0 ? static_cast<int>(pieces.size()) : connections;
+        EXPECT_TRUE(PumpUntil([&] {
+            return done == static_cast<int>(pieces.size()) && ended_ - endedBefore >= expected;
+        })) << "clients done: "
+            << done << ", connections ended: " << ended_ - endedBefore;
+        for (std::thread& t : threads)
+            t.join();
+        return results;
+    }
+
+    // Runs `work` on a thread while the event loop runs here.
+    bool OnThread(const std::function<bool()>& work, int connections)
+    {
+        std::atomic<bool> done = false;
+        bool result = false;
+        const int endedBefore = ended_;
+        std::thread t([&] {
+            result = work();
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done && ended_ - endedBefore >= connections; }));
+        t.join();
+        return result;
+    }
+
+    const QStringList Merged = {"成功接收", "正在合并文件...", "合并成功"};
+
+    TTestFolder root_;
+    QString folder_;
+    TFileServer server_;
+    QStringList log_;
+    int ended_ = 0;
+};
+
+TEST_F(FileServer, ThreePiecesAreMergedByteIdentical)
+{
+    const QByteArray bytes = Pattern(10000, 3);
+    const std::vector<TRawResult> results = Send(Pieces("x.txt", bytes, 3));
+    for (const TRawResult& r : results) {
+        EXPECT_EQ(r.answers,
+                  (QStringList{"PorxyOK", "1002", "1004", "1006", "1008", "1008", "1010"}));
+    }
+    EXPECT_EQ(log_, Merged);
+    EXPECT_EQ(ReadAll(folder_ + "/x.txt"), bytes);
+    EXPECT_EQ(FilesIn(folder_), QStringList{"x.txt"}) << "pieces deleted, nothing else left";
+    EXPECT_EQ(server_.RunningConnections(), 0);
+}
+
+TEST_F(FileServer, StrayConnectionsNeitherMergeNorCount)
+{
+    // Before any file: a peer that closes at once, one that closes after
+    // "PorxyOK", one that sends something unreadable.
+    const quint16 port = server_.Port();
+    EXPECT_TRUE(OnThread(
+        [port] { return ConnectWriteAndWaitForClose(port, "GET / HTTP/1.0\r\n\r\n", DeadlineMs); },
+        1));
+    EXPECT_TRUE(OnThread(
+        [port] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (!s.waitForConnected(DeadlineMs) || s.write(SkiffBytes::Raw({5, 1, 0})) != 3 ||
+                !s.waitForReadyRead(DeadlineMs))
+                return false;
+            const bool opened = s.readAll() == "PorxyOK";
+            s.disconnectFromHost();
+            return opened;
+        },
+        1));
+    EXPECT_TRUE(OnThread(
+        [port] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            return s.waitForConnected(DeadlineMs);
+        },
+        1));
+    EXPECT_EQ(log_, QStringList());
+
+    // A one-piece file then arrives whole, and a stray after its merge
+    // merges nothing a second time.
+    const QByteArray bytes = Pattern(3000, 5);
+    Send(Pieces("one.bin", bytes, 1));
+    EXPECT_EQ(log_, Merged);
+    EXPECT_TRUE(OnThread([port] { return ConnectWriteAndWaitForClose(port, "x", DeadlineMs); }, 1));
+    EXPECT_EQ(log_, Merged);
+    EXPECT_EQ(ReadAll(folder_ + "/one.bin"), bytes);
+    EXPECT_EQ(FilesIn(folder_), QStringList{"one.bin"});
+}
+
+TEST_F(FileServer, APieceNotReceivedWholeStopsTheMergeAndTheLogSaysSo)
+{
+    struct TCase {
+        const char* name;
+        TRawEnd end;
+        QStringList answers;
+        bool closedByReceiver;
+    };
+    const TCase cases[] = {
+        {"cancelled", TRawEnd::Cancel, {"PorxyOK", "1002", "1004", "1006", "9002"}, true},
+        {"sender failed", TRawEnd::Fail, {"PorxyOK", "1002", "1004", "1006", "9004"}, true},
+        {"connection cut", TRawEnd::Close, {"PorxyOK", "1002", "1004", "1006"}, false},
+    };
+    for (const TCase& c : cases) {
+        log_.clear();
+        const QString name = QStringLiteral("c%1.bin").arg(static_cast<int>(c.end));
+        const QByteArray bytes = Pattern(5000, 11);
+        std::vector<TRawPiece> pieces = Pieces(name, bytes, 2);
+        pieces[1].end = c.end;
+        const std::vector<TRawResult> results = Send(pieces);
+        EXPECT_EQ(results[1].answers, c.answers) << c.name;
+        EXPECT_EQ(results[1].closedByReceiver, c.closedByReceiver) << c.name;
+        ASSERT_EQ(log_.size(), 1) << c.name << ": " << log_.join(" / ").toStdString();
+        EXPECT_TRUE(log_[0].contains("未完整接收") && log_[0].contains(name))
+            << log_[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder_ + '/' + name)) << c.name;
+        // The pieces stay as they came: the whole one and the part of the other.
+        EXPECT_EQ(ReadAll(folder_ + '/' + name + "0"), bytes.left(2500)) << c.name;
+        EXPECT_EQ(ReadAll(folder_ + '/' + name + "1"), bytes.mid(2500, 1024)) << c.name;
+    }
+}
+
+TEST_F(FileServer, TwoFilesSentAtOnceBothArriveWhole)
+{
+    const QByteArray a = Pattern(10000, 21);
+    const QByteArray b = Pattern(5000, 22);
+    std::vector<TRawPiece> pieces = Pieces("a.bin", a, 3);
+    const std::vector<TRawPiece> others = Pieces("b.bin", b, 2);
+    // Interleaved: a0 b0 a1 b1 a2, all under way together.
+    pieces.insert(pieces.begin() + 1, others[0]);
+    pieces.insert(pieces.begin() + 3, others[1]);
+    Send(pieces);
+    EXPECT_EQ(ReadAll(folder_ + "/a.bin"), a);
+    EXPECT_EQ(ReadAll(folder_ + "/b.bin"), b);
+    EXPECT_EQ(FilesIn(folder_), (QStringList{"a.bin", "b.bin"}));
+    EXPECT_EQ(log_.count("成功接收"), 2);
+    EXPECT_EQ(log_.count("正在合并文件..."), 2);
+    EXPECT_EQ(log_.count("合并成功"), 2);
+    EXPECT_EQ(log_.size(), 6);
+}
+
+TEST_F(FileServer, MessagesCutIntoSmallWritesStillGiveTheFile)
+{
+    struct TCase {
+        const char* name;
+        std::function<int()> chunk;
+    };
+    QRandomGenerator random(77);
+    const TCase cases[] = {
+        {"one byte", [] { return 1; }},
+        {"random sizes", [&random] { return random.bounded(1, 60); }},
+    };
+    for (const TCase& c : cases) {
+        log_.clear();
+        TCuttingRelay relay(server_.Port(), c.chunk);
+        const QByteArray bytes = Pattern(5000, 31);
+        const QString name = c.name[0] == 'o' ? "one.bin" : "random.bin";
+        const std::vector<TRawResult> results = Send(Pieces(name, bytes, 2, relay.Port()));
+        for (const TRawResult& r : results) {
+            EXPECT_EQ(r.answers, (QStringList{"PorxyOK", "1002", "1004", "1006", "1008", "1010"}))
+                << c.name;
+        }
+        EXPECT_EQ(log_, Merged) << c.name;
+        EXPECT_EQ(ReadAll(folder_ + '/' + name), bytes) << c.name;
+        // Far more writes than messages went towards the server.
+        EXPECT_GT(relay.WritesToTarget(), 80) << c.name;
+    }
+}
+
+TEST_F(FileServer, ASilentPeerIsClosedAfterTheWait)
+{
+    server_.SetWaitMs(300);
+    struct TCase {
+        const char* name;
+        QByteArray bytes;
+    };
+    const TCase cases[] = {
+        {"says nothing", {}},
+        {"stops inside a header", "QUILLMER-LI"},
+        {"stops inside a greeting", SkiffBytes::Raw({5, 2})},
+    };
+    const quint16 port = server_.Port();
+    for (const TCase& c : cases) {
+        const QByteArray bytes = c.bytes;
+        EXPECT_TRUE(OnThread(
+            [port, bytes] { return ConnectWriteAndWaitForClose(port, bytes, DeadlineMs); }, 1))
+            << c.name;
+    }
+    EXPECT_EQ(log_, QStringList());
+    EXPECT_EQ(server_.RunningConnections(), 0);
+}
+
+TEST_F(FileServer, ASenderSilentInsideABlockLeavesThePieceUnmerged)
+{
+    server_.SetWaitMs(300);
+    const quint16 port = server_.Port();
+    using SkiffBytes::Message;
+    // Half of the first block comes, then nothing.
+    const QList<QByteArray> answered = {SkiffBytes::Raw({5, 1, 0}), Message(1001),
+                                        Message(1003, "1|C:\\s0|s0|5000|")};
+    const QByteArray half = Message(1005, QByteArray(500, 's'));
+    EXPECT_TRUE(
+        OnThread([&] { return ExchangeThenWaitForClose(port, answered, half, DeadlineMs); }, 1));
+    ASSERT_EQ(log_.size(), 1) << log_.join(" / ").toStdString();
+    EXPECT_TRUE(log_[0].contains("未完整接收"));
+    EXPECT_FALSE(QFileInfo::exists(folder_ + "/s"));
+}
+
+TEST_F(FileServer, NamesFromTheWireStayInTheFolder)
+{
+    const QByteArray bytes = Pattern(1500, 41);
+    std::vector<TRawPiece> pieces = Pieces("evil", bytes, 1);
+    pieces[0].name = "../../evil0";
+    std::vector<TRawResult> results = Send(pieces);
+    EXPECT_EQ(log_, Merged);
+    EXPECT_EQ(ReadAll(folder_ + "/evil"), bytes);
+    EXPECT_FALSE(QFileInfo::exists(root_.Path("evil")));
+
+    log_.clear();
+    pieces[0].name = "..";
+    results = Send(pieces);
+    EXPECT_EQ(results[0].answers.mid(0, 4), (QStringList{"PorxyOK", "1002", "9005", "9005"}));
+    EXPECT_EQ(FilesIn(folder_), QStringList{"evil"});
+    EXPECT_EQ(log_, QStringList());
+}
+
+TEST_F(FileServer, StopCutsOffRunningConnections)
+{
+    server_.SetWaitMs(600000);
+    const quint16 port = server_.Port();
+    std::atomic<bool> closed = false;
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        closed = ConnectWriteAndWaitForClose(port, "QUILL", DeadlineMs);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 1; }));
+    server_.Stop();
+    EXPECT_FALSE(server_.IsListening());
+    EXPECT_EQ(server_.RunningConnections(), 0);
+    client.join();
+    EXPECT_TRUE(closed) << "the client saw the connection closed well before its wait ran out";
+    // The queued end of the cut connection finds nothing to do.
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(log_, QStringList());
+    EXPECT_EQ(ended_, 0);
+}
+
+TEST_F(FileServer, APortInUseIsRefused)
+{
+    TFileServer second;
+    EXPECT_FALSE(second.Start(folder_, server_.Port(), QHostAddress::LocalHost));
+    EXPECT_FALSE(second.IsListening());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
