@@ -1,0 +1,245 @@
+#include "TSkiffCommandLine.h"
+
+#include "THeadlessRunner.h"
+#include "TMessages.h"
+#include "TSendCommand.h"
+#include "TSkiffHost.h"
+#include "uCommon.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+enum ExitCode { Whole = 0, NotWhole = 1, Usage = 2 };
+
+void Print(FILE* stream, const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// Messages go to the error stream; questions are answered No.
+class TConsoleMessages : public TMessages {
+public:
+    TConsoleMessages() : previous_(TMessages::Install(this)) {}
+    ~TConsoleMessages() override { TMessages::Install(previous_); }
+    void Show(Kind, const QString& text, const QString& caption) override
+    {
+        Print(stderr,
+              QStringLiteral("skiff: ") + (caption.isEmpty() ? text : caption + ": " + text));
+    }
+    bool Ask(const QString& text, const QString& caption) override
+    {
+        Show(Kind::Question, text, caption);
+        return false;
+    }
+
+private:
+    TMessages* previous_;
+};
+
+// SIGINT and SIGTERM reach the event loop through a socket pair.
+class TStopSignals {
+public:
+    explicit TStopSignals(std::function<void()> stop)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0)
+            return;
+        writeFd_ = fds_[0];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, stop] {
+            char byte;
+            if (::read(fds_[1], &byte, 1) == 1)
+                stop();
+        });
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            if (writeFd_ >= 0) [[maybe_unused]]
+                auto n = ::write(writeFd_, &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, &oldInt_);
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~TStopSignals()
+    {
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        writeFd_ = -1;
+        notifier_.reset();
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+
+private:
+    static inline int writeFd_ = -1;
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+// The values of "--name value" options; nothing when an option is unknown or has no value.
+std::optional<QHash<QString, QString>> Options(const QStringList& arguments,
+                                               const QStringList& known)
+{
+    QHash<QString, QString> options;
+    for (qsizetype i = 0; i < arguments.size(); i += 2) {
+        if (!known.contains(arguments[i]) || i + 1 >= arguments.size() ||
+            options.contains(arguments[i]))
+            return std::nullopt;
+        options.insert(arguments[i], arguments[i + 1]);
+    }
+    return options;
+}
+
+int UsageError(const QString& what)
+{
+    Print(stderr, QStringLiteral("skiff: ") + what);
+    Print(stderr, SkiffUsage());
+    return Usage;
+}
+
+// The password is the file's first line; it is never printed.
+std::optional<QString> ReadPassword(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+int Send(const QStringList& arguments)
+{
+    if (arguments.isEmpty() || arguments[0].startsWith("--"))
+        return UsageError(QStringLiteral("send needs a file"));
+    const QString file = QFileInfo(arguments[0]).absoluteFilePath();
+    const auto options =
+        Options(arguments.mid(1), {"--to", "--pieces", "--proxy", "--user", "--password-file"});
+    if (!options)
+        return UsageError(QStringLiteral("unknown or incomplete option"));
+    if (!options->contains("--to"))
+        return UsageError(QStringLiteral("send needs --to ADDRESS"));
+    if (!QFileInfo(file).isFile())
+        return UsageError(QStringLiteral("no such file: ") + arguments[0]);
+
+    TSendSettings settings;
+    settings.PeerAddress = options->value("--to");
+    if (options->contains("--pieces")) {
+        bool ok = false;
+        settings.Pieces = options->value("--pieces").toInt(&ok);
+        if (!ok)
+            return UsageError(QStringLiteral("--pieces takes a number from 1 to 10"));
+    }
+    if (options->contains("--proxy")) {
+        const QString proxy = options->value("--proxy");
+        const qsizetype colon = proxy.lastIndexOf(u':');
+        if (colon <= 0)
+            return UsageError(QStringLiteral("--proxy takes HOST:PORT"));
+        settings.UseProxy = true;
+        settings.ProxyAddress = proxy.left(colon);
+        settings.ProxyPort = proxy.mid(colon + 1);
+    }
+    if (options->contains("--user") != options->contains("--password-file"))
+        return UsageError(QStringLiteral("--user and --password-file go together"));
+    if (options->contains("--user")) {
+        if (!settings.UseProxy)
+            return UsageError(QStringLiteral("--user needs --proxy"));
+        const std::optional<QString> password = ReadPassword(options->value("--password-file"));
+        if (!password)
+            return UsageError(QStringLiteral("cannot read the password file"));
+        settings.Authenticate = true;
+        settings.UserName = options->value("--user");
+        settings.Password = *password;
+    }
+
+    THeadlessRunner runner;
+    TSendCommand command(runner);
+    int code = NotWhole;
+    QObject::connect(&command, &TSendCommand::Log,
+                     [](const QString& line) { Print(stdout, line); });
+    QObject::connect(&command, &TSendCommand::SendEnded, [&code](bool whole) {
+        code = whole ? Whole : NotWhole;
+        QCoreApplication::exit(code);
+    });
+    TStopSignals stopSignals([&runner] { runner.CancelAll(); });
+    if (!command.Start(file, settings))
+        return NotWhole;
+    QCoreApplication::exec();
+    return code;
+}
+
+int Receive(const QStringList& arguments, const QString& programFolder)
+{
+    const auto options = Options(arguments, {"--folder"});
+    if (!options)
+        return UsageError(QStringLiteral("unknown or incomplete option"));
+    const QString folder = options->contains("--folder")
+                               ? QFileInfo(options->value("--folder")).absoluteFilePath()
+                               : ReceivedFilesFolder(programFolder);
+    if (!MakeSureOfFolder(folder)) {
+        Print(stderr, QStringLiteral("skiff: cannot make the folder ") + folder);
+        return NotWhole;
+    }
+
+    TSkiffHost host(folder, OwnAddress());
+    int code = NotWhole;
+    QObject::connect(&host, &TSkiffHost::ReceiveLog,
+                     [](const QString& line) { Print(stdout, line); });
+    QObject::connect(&host, &TSkiffHost::FileEnded, [&code](bool whole) {
+        code = whole ? Whole : NotWhole;
+        QCoreApplication::exit(code);
+    });
+    TStopSignals stopSignals([] { QCoreApplication::exit(NotWhole); });
+    Print(stdout, QStringLiteral("==接收文件在%1目录下==").arg(folder));
+    host.Start();
+    if (!host.Server().IsListening()) {
+        Print(stderr, QStringLiteral("skiff: cannot listen on port %1").arg(SkiffPort));
+        return NotWhole;
+    }
+    QCoreApplication::exec();
+    host.Close();
+    return code;
+}
+
+} // namespace
+
+QString SkiffUsage()
+{
+    return QStringLiteral("usage: skiff                    open the window\n"
+                          "       skiff send FILE --to ADDRESS [--pieces N] [--proxy HOST:PORT "
+                          "[--user U --password-file F]]\n"
+                          "       skiff receive [--folder DIR]");
+}
+
+int RunSkiffCommandLine(const QStringList& arguments, const QString& programFolder)
+{
+    TConsoleMessages messages;
+    if (arguments.isEmpty())
+        return UsageError(QStringLiteral("nothing to do"));
+    if (arguments[0] == "send")
+        return Send(arguments.mid(1));
+    if (arguments[0] == "receive")
+        return Receive(arguments.mid(1), programFolder);
+    if (arguments[0] == "--help" || arguments[0] == "-h") {
+        Print(stdout, SkiffUsage());
+        return Whole;
+    }
+    return UsageError(QStringLiteral("unknown command ") + arguments[0]);
+}

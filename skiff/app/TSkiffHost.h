@@ -1,0 +1,50 @@
+#pragma once
+
+#include "TFileServer.h"
+#include "TPresence.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The part of a running Skiff that is there from start to end, without
+// widgets: the receiving server and the presence endpoint, with their start
+// and close sequences. The main window and `skiff receive` both hold one.
+class TSkiffHost : public QObject {
+    Q_OBJECT
+public:
+    static const QString FolderLine; // "==接收文件在和本软件同目录的MyFiles目录下=="
+    static const QString StartLine;  // "==接收服务开始..."
+
+    // Pieces go into `folder`; `ownAddress` is this machine's as its peers see it.
+    TSkiffHost(const QString& folder, const QString& ownAddress, QObject* parent = nullptr);
+    ~TSkiffHost() override;
+
+    // FormCreate: the presence endpoint becomes active; then, as one sequence
+    // that stops silently at the first error: listening begins on the Skiff
+    // port, "Add" is broadcast, and the start line is logged.
+    void Start();
+    // FormClose: listening stops and "Del" is broadcast (a failure is ignored).
+    void Close();
+    // FormDestroy: listening stops.
+    void StopListening();
+
+    TFileServer& Server() { return server_; }
+    TPresenceEndpoint& Presence() { return presence_; }
+
+    // Whether a receive-log line ends a file, and if so whether it arrived
+    // whole (merged) or not.
+    enum class TFileEnd { None, Whole, NotWhole };
+    static TFileEnd FileEndOf(const QString& line);
+
+signals:
+    void ReceiveLog(const QString& line);
+    void OnlineListChanged(const QStringList& entries);
+    // A file's connections have all ended: merged whole, or not received whole.
+    void FileEnded(bool whole);
+
+private:
+    QString folder_;
+    TFileServer server_;
+    TPresenceEndpoint presence_;
+};
