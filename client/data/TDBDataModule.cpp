@@ -12,9 +12,12 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 
 #include <atomic>
 #include <libpq-fe.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 
 namespace {
@@ -49,13 +52,16 @@ bool isBlankText(const QString& text)
     return true;
 }
 
-// The library handle behind a Qt driver, by the type name Qt gives it.
-template <typename Handle> Handle* driverHandle(const QSqlDatabase& db, const char* typeName)
+// The library handle behind a Qt driver, by the type name Qt gives it (the
+// PostgreSQL driver names the struct behind PGconn).
+template <typename Handle>
+Handle* driverHandle(const QSqlDatabase& db, const char* typeName, const char* otherName = "")
 {
     if (!db.isValid() || !db.driver())
         return nullptr;
     const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), typeName) != 0)
+    if (!v.isValid() ||
+        (qstrcmp(v.typeName(), typeName) != 0 && qstrcmp(v.typeName(), otherName) != 0))
         return nullptr;
     return *static_cast<Handle* const*>(v.data());
 }
@@ -79,6 +85,42 @@ TDBColumn columnOf(const QString& driver, const QSqlField& field)
     if (c.Class == TColumnClass::Decimal && (driver == u"QPSQL" || driver == u"QODBC"))
         c.Scale = field.precision();
     return c;
+}
+
+// ODBC drivers describe a column by a type code of their choosing (SQLite's
+// reports NUMERIC as a double, BLOB as bytes); its declared type name says what
+// the table holds, as on the other drivers. The code decides where the name
+// tells nothing.
+void classifyOdbcColumn(const QSqlQuery& q, int column, TDBColumn& c)
+{
+    const QVariant v = q.result() ? q.result()->handle() : QVariant();
+    // Qt hands the statement handle over as SQLHANDLE, which is a void*.
+    if (!v.isValid() ||
+        (qstrcmp(v.typeName(), "SQLHANDLE") != 0 && qstrcmp(v.typeName(), "void*") != 0))
+        return;
+    SQLHSTMT stmt = *static_cast<const SQLHANDLE*>(v.data());
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(stmt, SQLUSMALLINT(column + 1), SQL_DESC_TYPE_NAME, name,
+                                       sizeof name, &length, nullptr)))
+        return;
+    const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(name)).trimmed();
+    if (declared.isEmpty())
+        return;
+    int scale = -1;
+    const TColumnClass byName = ClassOfDeclaredType(declared, &scale);
+    c.DeclaredType = declared;
+    if (byName == TColumnClass::Other)
+        return;
+    c.Class = byName;
+    if (byName == TColumnClass::Decimal) {
+        SQLLEN digits = -1;
+        if (scale < 0 &&
+            SQL_SUCCEEDED(SQLColAttribute(stmt, SQLUSMALLINT(column + 1), SQL_DESC_SCALE, nullptr,
+                                          0, nullptr, &digits)))
+            scale = int(digits);
+        c.Scale = scale;
+    }
 }
 
 } // namespace
@@ -168,7 +210,7 @@ void TDBDataModule::dropIfDead()
 {
     if (!ADOC.isValid())
         return;
-    if (PGconn* conn = driverHandle<PGconn>(ADOC, "PGconn*")) {
+    if (PGconn* conn = driverHandle<PGconn>(ADOC, "pg_conn*", "PGconn*")) {
         if (PQstatus(conn) == CONNECTION_BAD)
             disconnect();
     } else if (ADOC.lastError().type() == QSqlError::ConnectionError) {
@@ -219,15 +261,18 @@ bool TDBDataModule::OpenQuery(const QString& connectString, const QString& state
             for (int i = 0; i < record.count(); ++i)
                 names.append(record.fieldName(i));
             QList<QVariant> values;
-            while (q.next())
+            int rows = 0;
+            while (q.next()) {
+                ++rows;
                 for (int i = 0; i < names.size(); ++i)
                     values.append(q.value(i));
+            }
             // A connection lost in the middle of the rows ends them early.
             if (q.lastError().isValid()) {
                 ok = false;
                 lastError_ = q.lastError().text();
             } else {
-                query.Open(std::move(names), std::move(values));
+                query.Open(std::move(names), std::move(values), rows);
             }
         }
     } else if (lastError_.isEmpty()) {
@@ -320,8 +365,13 @@ bool TDBDataModule::readColumns(const QString& connectString, const QString& tab
     if (!run(q, statement, {}))
         return false;
     const QSqlRecord record = q.record();
-    for (int i = 0; i < record.count(); ++i)
-        columns.append(columnOf(ADOC.driverName(), record.field(i)));
+    const bool odbc = ADOC.driverName() == u"QODBC";
+    for (int i = 0; i < record.count(); ++i) {
+        TDBColumn c = columnOf(ADOC.driverName(), record.field(i));
+        if (odbc)
+            classifyOdbcColumn(q, i, c);
+        columns.append(c);
+    }
     return true;
 }
 

@@ -4,11 +4,6 @@
 #include <QDateTime>
 #include <QTime>
 
-int TDBQuery::RecordCount() const
-{
-    return names_.isEmpty() ? 0 : int(values_.size() / names_.size());
-}
-
 void TDBQuery::First()
 {
     row_ = 0;
@@ -97,13 +92,15 @@ void TDBQuery::Close()
     active_ = false;
     names_.clear();
     values_.clear();
+    rows_ = 0;
     row_ = 0;
 }
 
-void TDBQuery::Open(QStringList names, QList<QVariant> values)
+void TDBQuery::Open(QStringList names, QList<QVariant> values, int rows)
 {
     names_ = std::move(names);
     values_ = std::move(values);
+    rows_ = rows;
     active_ = true;
     row_ = 0;
 }

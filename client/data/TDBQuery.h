@@ -19,7 +19,7 @@ public:
     bool Active() const { return active_; }
     // Closed, or open without rows.
     bool IsEmpty() const { return RecordCount() == 0; }
-    int RecordCount() const;
+    int RecordCount() const { return rows_; }
 
     void First();
     void Last();
@@ -49,8 +49,9 @@ public:
 
     void Close();
 
-    // Used by the database module to fill the query.
-    void Open(QStringList names, QList<QVariant> values);
+    // Used by the database module to fill the query: `values` holds `rows`
+    // rows of names.size() values each.
+    void Open(QStringList names, QList<QVariant> values, int rows);
 
     // The text form of one value, as FieldByName gives it.
     static QString Text(const QVariant& value);
@@ -61,5 +62,6 @@ private:
     bool active_ = false;
     QStringList names_;
     QList<QVariant> values_; // row after row
-    int row_ = 0;            // -1: Bof, RecordCount(): Eof
+    int rows_ = 0;
+    int row_ = 0; // -1: Bof, RecordCount(): Eof
 };

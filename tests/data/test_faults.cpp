@@ -1,0 +1,221 @@
+#include "TestDatabase.h"
+
+#include "TDBDataModule.h"
+#include "TDBQuery.h"
+#include "TMessages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Entry = TMessageRecorder::Entry;
+
+Entry error(const QString& text)
+{
+    return {TMessages::Kind::Error, text, {}};
+}
+
+// Connection strings that cannot give a connection, for whatever reason.
+struct BrokenCase {
+    const char* name;
+    QString text; // "%PG%" stands for the test server's host and port
+};
+
+QString withServer(QString text)
+{
+    const TTestDatabase::Server s = TTestDatabase::ServerFromEnvironment();
+    return text.replace("%PG%", "Data Source=" + s.host + ";Port=" + s.port)
+        .replace("%USER%", s.user)
+        .replace("%PASSWORD%", s.password);
+}
+
+class BrokenConnection : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenConnection, ConnectionMessageThenTheStatementsOwn)
+{
+    if (GetParam().text.contains("%PG%")) {
+        ASSERT_FALSE(TTestDatabase::ServerFromEnvironment().host.isEmpty())
+            << "SHELL_PG_* are not set: run through scripts/test";
+    }
+    const QString cs = withServer(GetParam().text);
+    auto good = TTestDatabase::Create(TTestDatabase::Kind::SQLite);
+    ASSERT_TRUE(good);
+    TScopedMessageRecorder messages;
+    TDBDataModule module("/nonexistent/");
+
+    ASSERT_TRUE(module.Connect(good->ConnectString()));
+    EXPECT_FALSE(module.Connect(cs));
+    EXPECT_FALSE(module.IsConnected());
+    EXPECT_EQ(module.CurrentConnectString(), good->ConnectString()); // keeps its old value
+    EXPECT_EQ(messages.entries, QList<Entry>{error(ConnectFailed)});
+
+    messages.Clear();
+    TDBQuery q;
+    EXPECT_TRUE(module.OpenQuery(cs, "select 1", {}, q));
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(messages.entries,
+              (QList<Entry>{error(ConnectFailed), error(ReadFailed + "select 1\n")}));
+
+    messages.Clear();
+    EXPECT_FALSE(module.ExecuteStatement(cs, "delete from T where ID=?", {"1"}));
+    EXPECT_EQ(messages.entries, (QList<Entry>{error(ConnectFailed),
+                                              error(WriteFailed + "delete from T where ID=?\n")}));
+
+    messages.Clear();
+    QStringList kinds{"Int"};
+    EXPECT_FALSE(module.ReadFieldKinds(cs, "T", kinds));
+    EXPECT_EQ(kinds, QStringList{"Int"});
+    EXPECT_EQ(messages.entries,
+              (QList<Entry>{error(ConnectFailed),
+                            error(ColumnsFailed + "select * from T where 1=0 \n")}));
+
+    // Still usable on a good string.
+    messages.Clear();
+    module.OpenQuery(good->ConnectString(), "select 2", {}, q);
+    ASSERT_TRUE(q.Active());
+    EXPECT_EQ(q.AsString(0), "2");
+    EXPECT_TRUE(messages.entries.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenConnection,
+    testing::Values(
+        BrokenCase{"Empty", ""}, BrokenCase{"Garbage", "this is not a connection string"},
+        BrokenCase{"UnknownProvider", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"},
+        BrokenCase{"UnclosedQuote", "Provider=SQLite;Data Source=\"/tmp/a.db"},
+        BrokenCase{"MissingSQLiteFile", "Provider=SQLite;Data Source=/nonexistent/dir/a.db"},
+        BrokenCase{"MissingRelativeFile", "Data Source=Data\\none.db"},
+        BrokenCase{"NothingListens", "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;"
+                                     "Initial Catalog=x;User ID=u;Password=p"},
+        BrokenCase{"WrongPassword", "Provider=PostgreSQL;%PG%;Initial Catalog=postgres;"
+                                    "User ID=%USER%;Password=\"not it\""},
+        BrokenCase{"NoSuchDatabase", "Provider=PostgreSQL;%PG%;Initial Catalog=nowhere_db;"
+                                     "User ID=%USER%;Password=\"%PASSWORD%\""},
+        BrokenCase{"NoSuchDsn", "DSN=NoSuchSource"},
+        BrokenCase{"NoSuchOdbcDriver", "Driver={No Such Driver};Database=/tmp/x.db"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Faults, MissingSQLiteFileIsNotCreated)
+{
+    QTemporaryDir dir;
+    TScopedMessageRecorder messages;
+    TDBDataModule module(dir.path() + "/");
+    EXPECT_FALSE(module.Connect("Data Source=missing.db"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.db")));
+}
+
+// A PostgreSQL cluster of the test's own, which it can take down and bring back.
+class TOwnPostgres {
+public:
+    TOwnPostgres()
+    {
+        QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
+        ok_ = services("start");
+        QFile env(dir_.filePath("env"));
+        if (ok_ && env.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : env.readAll().split('\n')) {
+                const QByteArray l = line.startsWith("export ") ? line.mid(7) : line;
+                const qsizetype eq = l.indexOf('=');
+                if (eq > 0)
+                    vars_[QString::fromUtf8(l.left(eq))] = QString::fromUtf8(l.mid(eq + 1));
+            }
+        }
+        ok_ = ok_ && !vars_.value("SHELL_PG_PORT").isEmpty();
+    }
+    ~TOwnPostgres() { services("stop"); }
+
+    bool Ok() const { return ok_; }
+    bool Pause() { return services("pause"); }
+    bool Resume() { return services("resume"); }
+    QString ConnectString() const
+    {
+        return TTestDatabase::PostgresConnectString(
+            {vars_.value("SHELL_PG_HOST"), vars_.value("SHELL_PG_PORT"),
+             vars_.value("SHELL_PG_USER"), vars_.value("SHELL_PG_PASSWORD")},
+            "postgres");
+    }
+
+private:
+    bool services(const char* action)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(SHELL_SOURCE_DIR "/scripts/services"),
+                {QString::fromLatin1(action), dir_.path()});
+        const bool finished = p.waitForFinished(120000);
+        EXPECT_TRUE(finished && p.exitCode() == 0) << "services " << action;
+        return finished && p.exitCode() == 0;
+    }
+
+    QTemporaryDir dir_;
+    QMap<QString, QString> vars_;
+    bool ok_ = false;
+};
+
+TEST(Faults, ServerThatGoesDownAndComesBack)
+{
+    TOwnPostgres server;
+    ASSERT_TRUE(server.Ok());
+    const QString cs = server.ConnectString();
+    TScopedMessageRecorder messages;
+    TDBDataModule module;
+    ASSERT_TRUE(module.ExecuteStatement(cs, "create table T (ID integer, RecFlag varchar(1))", {}));
+    ASSERT_TRUE(module.ExecuteStatement(cs, "insert into T values (?, ?)", {"1", "0"}));
+    TDBQuery q;
+    const QString select = "select ID from T where RecFlag=?";
+
+    ASSERT_TRUE(server.Pause());
+    // The connection still looks open: the statement fails and says so.
+    module.OpenQuery(cs, select, {"0"}, q);
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(messages.entries, QList<Entry>{error(ReadFailed + select + "\n")});
+    // From then on: the connection message, then the statement's own.
+    messages.Clear();
+    module.OpenQuery(cs, select, {"0"}, q);
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(messages.entries,
+              (QList<Entry>{error(ConnectFailed), error(ReadFailed + select + "\n")}));
+    messages.Clear();
+    EXPECT_FALSE(module.ExecuteStatement(cs, "update T set RecFlag=?", {"1"}));
+    EXPECT_EQ(messages.entries, (QList<Entry>{error(ConnectFailed),
+                                              error(WriteFailed + "update T set RecFlag=?\n")}));
+
+    ASSERT_TRUE(server.Resume());
+    messages.Clear();
+    module.OpenQuery(cs, select, {"0"}, q);
+    ASSERT_TRUE(q.Active());
+    EXPECT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.AsString(0), "1");
+    EXPECT_TRUE(module.ExecuteStatement(cs, "update T set RecFlag=?", {"1"}));
+    EXPECT_TRUE(messages.entries.isEmpty());
+}
+
+TEST(Faults, ServerDownInsideATransaction)
+{
+    TOwnPostgres server;
+    ASSERT_TRUE(server.Ok());
+    const QString cs = server.ConnectString();
+    TScopedMessageRecorder messages;
+    TDBDataModule module;
+    ASSERT_TRUE(module.ExecuteStatement(cs, "create table T (ID integer, RecFlag varchar(1))", {}));
+    ASSERT_TRUE(module.BeginTransaction(cs));
+    ASSERT_TRUE(module.ExecuteStatement(cs, "insert into T values (?, ?)", {"1", "0"}));
+    ASSERT_TRUE(server.Pause());
+    EXPECT_FALSE(module.ExecuteStatement(cs, "insert into T values (?, ?)", {"2", "0"}));
+    EXPECT_FALSE(module.InTransaction());
+    EXPECT_FALSE(module.CommitTransaction());
+    ASSERT_TRUE(server.Resume());
+    messages.Clear();
+    TDBQuery q;
+    module.OpenQuery(cs, "select count(*) from T", {}, q);
+    ASSERT_TRUE(q.Active());
+    EXPECT_EQ(q.AsString(0), "0"); // nothing of the broken transaction was kept
+    EXPECT_TRUE(messages.entries.isEmpty());
+}
+
+} // namespace
