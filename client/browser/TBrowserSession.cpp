@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using namespace NavigationTree;
 
 namespace {
@@ -28,8 +30,8 @@ struct TBrowserSession::Level {
     QHash<QString, QList<Record>> byParent;
 };
 
-TBrowserSession::TBrowserSession(TDBDataModule& db, const QString& programFolder,
-                                 bool recycleBinInstance)
+TBrowserSession::TBrowserSession(const QString& programFolder, bool recycleBinInstance,
+                                 TDBDataModule* db)
     : ProgramFolder(programFolder), RecycleBinInstance(recycleBinInstance),
       ViewRecFlag(recycleBinInstance ? QStringLiteral("1") : QStringLiteral("0")), db_(db)
 {
@@ -112,7 +114,7 @@ bool TBrowserSession::readLevel(int t, Level& level)
                      QStringLiteral(" from ") + TablePrefix + table + QStringLiteral(" order by ") +
                      keyField + QStringLiteral(" ASC");
     TDBQuery query;
-    db_.OpenQuery(Catalogue.ConnectString, statement, query);
+    db_->OpenQuery(Catalogue.ConnectString, statement, query);
 
     const int keyColumn = query.FieldIndex(keyField);
     const int nameColumn = query.FieldIndex(nameField);
@@ -216,9 +218,9 @@ void TBrowserSession::detailDisplay(NodeId node, TBrowserView& view)
 
     TSelectBuilder builder(Catalogue, TablePrefix, ViewRecFlag, &Paging);
     TDBQuery query;
-    db_.OpenQuery(Catalogue.ConnectString,
-                  builder.BuildViewSelect(t, QString(), NodeKey(Tree.Text(node)), false, true),
-                  query);
+    db_->OpenQuery(Catalogue.ConnectString,
+                   builder.BuildViewSelect(t, QString(), NodeKey(Tree.Text(node)), false, true),
+                   query);
     const QStringList names = SplitPlusList(Catalogue.FieldNameOptions.value(t));
     const QStringList captions = SplitPlusList(Catalogue.FieldDetailOptions.value(t));
     QStringList values;
@@ -316,10 +318,10 @@ bool TBrowserSession::listDisplay(NodeId node, int d, TBrowserView& view)
             ? builder.BuildPageSelect(d, key, BackwardKey, false, false, false)
             : builder.BuildPageSelect(d, key, later ? ForwardKey : BackwardKey, false, true, true);
     TDBQuery query;
-    db_.OpenQuery(Catalogue.ConnectString, statement, query);
+    db_->OpenQuery(Catalogue.ConnectString, statement, query);
 
     view.Columns = SplitPlusList(Catalogue.FieldDetailOptions.value(d));
-    view.Labels = Summary::ShowListSummary(db_, Catalogue, TablePrefix, ViewRecFlag, d, key,
+    view.Labels = Summary::ShowListSummary(*db_, Catalogue, TablePrefix, ViewRecFlag, d, key,
                                            query.RecordCount());
     fillRows(query, d, !earlier, view);
     return true;
@@ -397,4 +399,20 @@ QList<QPair<QString, QString>> TBrowserSession::Tools() const
     for (int j = 0; j < Catalogue.ToolCount; ++j)
         tools.append({Catalogue.ToolsRunOptions.value(j), Catalogue.ToolsNameOptions.value(j)});
     return tools;
+}
+
+bool TBrowserSession::ListViewBackCompare(const TListItem& a, const TListItem& b, int column)
+{
+    const auto text = [column](const TListItem& item) {
+        return Gbk::encode(column == 0 ? item.Caption : item.SubItems.value(column - 1));
+    };
+    return text(a) < text(b);
+}
+
+void TBrowserSession::SortItems(QList<TListItem>& items, int column)
+{
+    SortColumn = column;
+    std::stable_sort(items.begin(), items.end(), [column](const TListItem& a, const TListItem& b) {
+        return ListViewBackCompare(a, b, column);
+    });
 }

@@ -31,8 +31,11 @@ public:
     static constexpr NodeId None = TTreeModel::None;
     static constexpr int HistorySize = 1000;
 
-    // `programFolder` ends in a separator.
-    TBrowserSession(TDBDataModule& db, const QString& programFolder, bool recycleBinInstance);
+    // `programFolder` ends in a separator. The database module comes later
+    // (the main window exists before it) and must be set before a system loads.
+    TBrowserSession(const QString& programFolder, bool recycleBinInstance,
+                    TDBDataModule* db = nullptr);
+    void SetDatabase(TDBDataModule* db) { db_ = db; }
 
     void SetHost(TBrowserHost* host) { host_ = host; }
 
@@ -65,11 +68,15 @@ public:
     // caption; None for an empty caption.
     NodeId NodeOfListItem(const QString& caption) const;
 
+    // List sorting: column 0 compares the captions, column c the sub-items
+    // c - 1, as byte strings in the code page, always ascending.
+    static bool ListViewBackCompare(const TListItem& a, const TListItem& b, int column);
+    void SortItems(QList<TListItem>& items, int column);
+
     // Project tools for the "工具" menu: run names and captions.
     QList<QPair<QString, QString>> Tools() const;
 
     int TableCount() const { return Catalogue.TableCount; }
-    TDBDataModule& Database() { return db_; }
 
     // Instance state.
     const QString ProgramFolder;
@@ -114,6 +121,6 @@ private:
     // the module reported a failure or the table's fields do not fit.
     bool readLevel(int t, Level& level);
 
-    TDBDataModule& db_;
+    TDBDataModule* db_;
     TBrowserHost* host_ = nullptr;
 };

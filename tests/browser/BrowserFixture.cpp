@@ -137,7 +137,7 @@ void TBrowserFixture::AddChildren(const QString& project, int table, int parent,
     }
 }
 
-TBrowserSession& TBrowserFixture::Start()
+void TBrowserFixture::WriteSystemList()
 {
     QString runs, names;
     for (int i = 0; i < systems_.size(); ++i) {
@@ -149,7 +149,12 @@ TBrowserSession& TBrowserFixture::Start()
         QStringLiteral("system.ini"),
         QStringLiteral("[ToolsOptions]\nToolCount=%1\n[ToolsRunOptions]\n").arg(systems_.size()) +
             runs + QStringLiteral("[ToolsNameOptions]\n") + names);
-    Session = std::make_unique<TBrowserSession>(Db, Folder.Path() + u'/', RecycleBin);
+}
+
+TBrowserSession& TBrowserFixture::Start()
+{
+    WriteSystemList();
+    Session = std::make_unique<TBrowserSession>(Folder.Path() + u'/', RecycleBin, &Db);
     Session->ReadSystemList();
     Session->AddRoots();
     return *Session;

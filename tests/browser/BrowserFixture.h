@@ -37,6 +37,7 @@ public:
     // the project file (more sections, or overrides read first).
     void AddSystem(const QString& displayName, const QString& project, int tables,
                    const QList<TRow>& rows, const QString& extra = {});
+    void WriteSystemList();
     // Writes "system.ini" and creates the session with its roots.
     TBrowserSession& Start();
 

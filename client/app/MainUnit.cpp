@@ -1,0 +1,782 @@
+#include "MainUnit.h"
+
+#include "InitMSGUnit.h"
+#include "TArtwork.h"
+#include "TDBDataModule.h"
+#include "TLauncher.h"
+#include "TNavigationTree.h"
+#include "UnitABOUT.h"
+#include "UnitFlash.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using NodeId = TBrowserSession::NodeId;
+
+namespace {
+
+// Tree images 0 to 5: system, record, open record, last-table record, its
+// selected form, recycle bin.
+QIcon TreeImage(int image)
+{
+    QStyle* style = QApplication::style();
+    switch (image) {
+    case 0:
+        return style->standardIcon(QStyle::SP_DriveHDIcon);
+    case 1:
+        return style->standardIcon(QStyle::SP_DirClosedIcon);
+    case 2:
+        return style->standardIcon(QStyle::SP_DirOpenIcon);
+    case 3:
+    case 4:
+        return style->standardIcon(QStyle::SP_FileIcon);
+    default:
+        return style->standardIcon(QStyle::SP_TrashIcon);
+    }
+}
+
+// List view styles, in the order of their actions.
+enum ListStyle { LargeIcons, SmallIcons, ListOnly, Report };
+
+} // namespace
+
+TCMainForm::TCMainForm(const QString& programPath, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("CMainForm"));
+    resize(755, 481);
+    QFont face(QStringLiteral("SimSun"));
+    face.setPixelSize(12);
+    setFont(face);
+    setWindowIcon(QPixmap::fromImage(TArtwork::ProductIcon()));
+    settings_ = TDesktopSettings::Read();
+    createActions();
+    createMenus();
+    createCoolBar();
+    createPanes();
+    FormCreate(programPath, arguments);
+}
+
+TCMainForm::~TCMainForm()
+{
+    // The tree view goes with the window; the model it shows goes with the session.
+    TreeView->setModel(nullptr);
+}
+
+void TCMainForm::FormCreate(const QString& programPath, const QStringList& arguments)
+{
+    RecycleBinInstance = !arguments.isEmpty() && arguments.first() == u"R";
+    ViewRecFlag = RecycleBinInstance ? QStringLiteral("1") : QStringLiteral("0");
+    ActionRec->setVisible(!RecycleBinInstance);
+    ActionNew->setText(RecycleBinInstance ? QStringLiteral("还原") : QStringLiteral("新建"));
+    ProgramFolder = QFileInfo(programPath).absolutePath() + u'/';
+
+    session_ = std::make_unique<TBrowserSession>(ProgramFolder, RecycleBinInstance);
+    session_->SetHost(this);
+    session_->ReadSystemList();
+    session_->Tree.SetDecoration(
+        [](int image, int) { return QVariant::fromValue(TreeImage(image)); });
+    TreeView->setModel(&session_->Tree);
+    connect(TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { TreeViewChange(); });
+}
+
+void TCMainForm::SetCompanions(TInitMSGFORM* readingWindow, TDBDataModule* db)
+{
+    readingWindow_ = readingWindow;
+    db_ = db;
+    session_->SetDatabase(db);
+}
+
+bool TCMainForm::FormShow()
+{
+    if (!db_) {
+        ownDb_ = std::make_unique<TDBDataModule>(ProgramFolder);
+        SetCompanions(readingWindow_, ownDb_.get());
+    }
+    if (!RecycleBinInstance && SplashMilliseconds > 0) {
+        TFormFlash splash(session_->Systems, settings_);
+        splash.ShowFor(SplashMilliseconds);
+    }
+    if (Login && !Login())
+        return false;
+
+    showing_ = true;
+    session_->AddRoots();
+    if (session_->Tree.RootCount() > 0) {
+        SelectNode(session_->Tree.Root(0));
+        if (SelectedNode() != TBrowserSession::None) {
+            session_->LoadSystem(SelectedNode());
+            updateTools();
+        }
+        afterLoad(session_->PruneTree());
+    }
+    showing_ = false;
+    return true;
+}
+
+void TCMainForm::FormClose()
+{
+    if (session_->OpenSystemRoot != TBrowserSession::None)
+        SelectNode(session_->OpenSystemRoot);
+}
+
+void TCMainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TCMainForm::BuildStarting()
+{
+    if (readingWindow_)
+        readingWindow_->ShowNow();
+    TreeView->setUpdatesEnabled(false);
+}
+
+void TCMainForm::BuildFinished()
+{
+    TreeView->setUpdatesEnabled(true);
+    if (readingWindow_)
+        readingWindow_->hide();
+}
+
+void TCMainForm::createActions()
+{
+    const auto make = [this](const char* name, const QString& caption,
+                             const QKeySequence& shortcut = {}) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        Actions.append(action);
+        return action;
+    };
+    ActionNew = make("ActionNew", QStringLiteral("新建"));
+    ActionDel = make("ActionDel", QStringLiteral("删除"), QKeySequence(Qt::Key_Delete));
+    ActionProperty = make("ActionProperty", QStringLiteral("属性"),
+                          QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    ActionPrint = make("ActionPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    ActionRec = make("ActionRec", QStringLiteral("回收站"));
+    ActionExit =
+        make("ActionExit", QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
+    ActionFind = make("ActionFind", QStringLiteral("查找"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    ActionLookRefresh =
+        make("ActionLookRefresh", QStringLiteral("刷新"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    ActionNavBack = make("ActionNavBack", QStringLiteral("后退"));
+    ActionNavFWD = make("ActionNavFWD", QStringLiteral("前进"));
+    ActionNavUp = make("ActionNavUp", QStringLiteral("向上"));
+    ActionLook = make("ActionLook", QStringLiteral("查看"));
+    ActionNav = make("ActionNav", QStringLiteral("转到"));
+    ActionLookLM = make("ActionLookLM", QStringLiteral("大图标"));
+    ActionLookSM = make("ActionLookSM", QStringLiteral("小图标"));
+    ActionLookList = make("ActionLookList", QStringLiteral("列表"));
+    ActionLookDetail = make("ActionLookDetail", QStringLiteral("详细列表"));
+    ActionLookTool = make("ActionLookTool", QStringLiteral("工具栏"));
+    ActionLookStat = make("ActionLookStat", QStringLiteral("状态栏"));
+    ActionLookBrowse = make("ActionLookBrowse", QStringLiteral("浏览栏"));
+    ActionColor1 = make("ActionColor1", QStringLiteral("金色回忆"));
+    ActionColor2 = make("ActionColor2", QStringLiteral("蓝色梦幻"));
+    ActionColor3 = make("ActionColor3", QStringLiteral("清溪绿草"));
+    ActionColor4 = make("ActionColor4", QStringLiteral("视窗本色"));
+    ActionBcolor = make("ActionBcolor", QStringLiteral("背景颜色"));
+    ActionFont = make("ActionFont", QStringLiteral("字体"));
+    ActionRowSelect = make("ActionRowSelect", QStringLiteral("整行显示"));
+    ActionGrid = make("ActionGrid", QStringLiteral("网格方式"));
+    ActionSkiff = make("ActionSkiff", QStringLiteral("点对点文件传输"));
+    ActionTraceRoute = make("ActionTraceRoute", QStringLiteral("网络探测"));
+    ActionHelpTopic = make("ActionHelpTopic", QStringLiteral("帮助主题"));
+    ActionHelpAbout = make("ActionHelpAbout", QStringLiteral("关于..."));
+
+    auto* styles = new QActionGroup(this);
+    listStyleEntries_ = {ActionLookLM, ActionLookSM, ActionLookList, ActionLookDetail};
+    for (int i = 0; i < listStyleEntries_.size(); ++i) {
+        QAction* action = listStyleEntries_[i];
+        action->setCheckable(true);
+        styles->addAction(action);
+        connect(action, &QAction::triggered, this, [this, i] { ActionLookStyle(i); });
+    }
+    ActionLookLM->setChecked(true);
+    for (QAction* toggle : {ActionLookTool, ActionLookStat, ActionLookBrowse}) {
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+    }
+    ActionProperty->setEnabled(false);
+
+    connect(ActionExit, &QAction::triggered, this, &TCMainForm::ActionExitExecute);
+    connect(ActionLookRefresh, &QAction::triggered, this, &TCMainForm::ActionLookRefreshExecute);
+    connect(ActionHelpAbout, &QAction::triggered, this, &TCMainForm::ActionHelpAboutExecute);
+    connect(ActionNavUp, &QAction::triggered, this, [this] {
+        const NodeId node = SelectedNode();
+        if (node != TBrowserSession::None && session_->Tree.Parent(node) != TTreeModel::None)
+            SelectNode(session_->Tree.Parent(node));
+    });
+    connect(ActionLookBrowse, &QAction::toggled, this,
+            [this](bool on) { TreePanel->setVisible(on); });
+    connect(ActionLookStat, &QAction::toggled, this,
+            [this](bool on) { statusBar()->setVisible(on); });
+    connect(ActionLookTool, &QAction::toggled, this, [this](bool on) {
+        for (QToolBar* band : std::as_const(CoolBarBands))
+            band->setVisible(on);
+    });
+    connect(ActionSkiff, &QAction::triggered, this,
+            [] { RunProgram(QStringLiteral("SKIFF.EXE")); });
+    connect(ActionTraceRoute, &QAction::triggered, this,
+            [] { RunProgram(QStringLiteral("traceroute.exe")); });
+    connect(ActionHelpTopic, &QAction::triggered, this,
+            [] { RunProgram(QStringLiteral("shell.chm")); });
+    connect(ActionRec, &QAction::triggered, this,
+            [this] { RunProgram(QApplication::applicationFilePath(), QStringLiteral("R")); });
+}
+
+void TCMainForm::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("文件"));
+    file->addAction(ActionNew);
+    file->addSeparator();
+    file->addActions({ActionDel, ActionProperty});
+    file->addSeparator();
+    file->addAction(ActionPrint);
+    file->addSeparator();
+    file->addAction(ActionRec);
+    file->addSeparator();
+    file->addAction(ActionExit);
+
+    bar->addMenu(QStringLiteral("编辑"))->addAction(ActionFind);
+
+    QMenu* look = bar->addMenu(QStringLiteral("查看"));
+    look->addMenu(QStringLiteral("浏览窗口"))
+        ->addActions({ActionLookBrowse, ActionLookStat, ActionLookTool});
+    look->addMenu(QStringLiteral("界面方案"))
+        ->addActions({ActionColor1, ActionColor2, ActionColor3, ActionColor4});
+    look->addSeparator();
+    MenuLookIcons = look->addMenu(QStringLiteral("图标"));
+    MenuLookIcons->addActions(listStyleEntries_);
+    MenuLookDetails = look->addMenu(QStringLiteral("详细信息"));
+    MenuLookDetails->addActions({ActionBcolor, ActionFont, ActionRowSelect, ActionGrid});
+    look->addSeparator();
+    look->addAction(ActionLookRefresh);
+
+    bar->addMenu(QStringLiteral("转到"))->addActions({ActionNavBack, ActionNavFWD, ActionNavUp});
+
+    MenuItemTool = bar->addMenu(QStringLiteral("工具"));
+    MenuItemTool->addAction(QStringLiteral("设置"))->setVisible(false);
+    MenuItemTool->addActions({ActionSkiff, ActionTraceRoute});
+
+    QMenu* help = bar->addMenu(QStringLiteral("帮助"));
+    help->addAction(ActionHelpTopic);
+    help->addSeparator()->setVisible(false);
+    help->addAction(ActionHelpAbout);
+}
+
+void TCMainForm::createCoolBar()
+{
+    ToolBar = addToolBar(QStringLiteral("ToolBar"));
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar->addActions({ActionNavBack, ActionNavFWD, ActionNavUp, ActionLookRefresh});
+    ToolBar->addSeparator();
+    ToolBar->addActions({ActionNew, ActionDel, ActionProperty});
+    ToolBar->addSeparator();
+    ToolBar->addAction(ActionPrint);
+    ToolBar->addAction(ActionFind);
+    ToolBar->addSeparator();
+    auto* viewButton = new QToolButton(ToolBar);
+    viewButton->setText(QStringLiteral("查看"));
+    viewButton->setPopupMode(QToolButton::InstantPopup);
+    auto* viewMenu = new QMenu(viewButton);
+    viewMenu->addActions({ActionLookBrowse, ActionLookStat, ActionLookTool});
+    viewMenu->addSeparator();
+    viewMenu->addActions(listStyleEntries_);
+    viewMenu->addSeparator();
+    viewMenu->addAction(ActionLookRefresh);
+    viewButton->setMenu(viewMenu);
+    ToolBar->addWidget(viewButton);
+    ToolBar->addSeparator();
+    QAction* home = ToolBar->addAction(QStringLiteral("主页"));
+    connect(home, &QAction::triggered, this, [this] {
+        if (session_->OpenSystemRoot != TBrowserSession::None)
+            SelectNode(session_->OpenSystemRoot);
+    });
+    QAction* mail = ToolBar->addAction(QStringLiteral("邮件"));
+    connect(mail, &QAction::triggered, this, [] { RunProgram(QStringLiteral("mailto:")); });
+    ToolBar->addSeparator();
+    ToolBar->addAction(ActionRec);
+    CoolBarBands.append(ToolBar);
+
+    // Band 1 holds only a picture; the quick-button panels follow.
+    auto* pictureBand = addToolBar(QStringLiteral("Picture"));
+    auto* picture = new QLabel(pictureBand);
+    picture->setPixmap(windowIcon().pixmap(32, 32));
+    pictureBand->addWidget(picture);
+    CoolBarBands.append(pictureBand);
+    const QList<QList<QAction*>> panels{{ActionColor1, ActionColor2, ActionColor3, ActionColor4},
+                                        {ActionLookBrowse, ActionLookStat, ActionLookTool},
+                                        listStyleEntries_,
+                                        {ActionGrid, ActionRowSelect},
+                                        {ActionBcolor, ActionFont},
+                                        {ActionSkiff, ActionTraceRoute, ActionExit}};
+    for (int i = 0; i < panels.size(); ++i) {
+        QToolBar* band = addToolBar(QStringLiteral("Panel%1").arg(i));
+        band->setObjectName(QStringLiteral("Panel%1").arg(i));
+        band->addActions(panels[i]);
+        CoolBarBands.append(band);
+    }
+    for (QToolBar* band : std::as_const(CoolBarBands))
+        band->setMovable(false);
+}
+
+void TCMainForm::createPanes()
+{
+    Splitter = new QSplitter(this);
+    setCentralWidget(Splitter);
+
+    TreePanel = new QWidget(Splitter);
+    auto* treeLayout = new QVBoxLayout(TreePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QWidget(TreePanel);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(2, 2, 2, 2);
+    headerLayout->addWidget(new QLabel(QStringLiteral(" 浏览栏"), header), 1);
+    auto* close = new QToolButton(header);
+    close->setText(QStringLiteral("×"));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, [this] { ActionLookBrowse->setChecked(false); });
+    headerLayout->addWidget(close);
+    treeLayout->addWidget(header);
+    TreeView = new QTreeView(TreePanel);
+    TreeView->setHeaderHidden(true);
+    TreeView->setIndentation(19);
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView->setUniformRowHeights(true);
+    TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView, &QTreeView::customContextMenuRequested, this, &TCMainForm::TreeViewMouseDown);
+    connect(TreeView, &QTreeView::doubleClicked, ActionProperty, &QAction::trigger);
+    treeLayout->addWidget(TreeView);
+    TreePanel->resize(185, TreePanel->height());
+
+    auto* detail = new QWidget(Splitter);
+    auto* detailLayout = new QHBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    auto* panelTitle = new QWidget(detail);
+    panelTitle->setFixedWidth(193);
+    auto* titleLayout = new QVBoxLayout(panelTitle);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    auto* imageTitle = new QLabel(panelTitle);
+    imageTitle->setFixedHeight(60);
+    titleLayout->addWidget(imageTitle);
+    PanelStat = new QWidget(panelTitle);
+    LabelTitle = new QLabel(PanelStat);
+    LabelTitle->setGeometry(12, 8, 181, 28);
+    QFont titleFont = LabelTitle->font();
+    titleFont.setPixelSize(21);
+    titleFont.setBold(true);
+    LabelTitle->setFont(titleFont);
+    LabelTitle->setStyleSheet(QStringLiteral("color: navy"));
+    titleLayout->addWidget(PanelStat, 1);
+    detailLayout->addWidget(panelTitle);
+
+    ContainerPanel = new QStackedWidget(detail);
+    ContainerPanel->addWidget(new QLabel(QStringLiteral("现在无任何要显示的信息"), ContainerPanel));
+    static_cast<QLabel*>(ContainerPanel->widget(0))->setAlignment(Qt::AlignCenter);
+
+    BasicPanel = new QWidget(ContainerPanel);
+    auto* basicLayout = new QVBoxLayout(BasicPanel);
+    basicLayout->setContentsMargins(0, 0, 0, 0);
+    ListViewDetail = new QStackedWidget(BasicPanel);
+    ListViewIcons = new QListWidget(ListViewDetail);
+    ListViewIcons->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ListViewIcons->addActions(listStyleEntries_);
+    ListViewReport = new QTreeWidget(ListViewDetail);
+    ListViewReport->setRootIsDecorated(false);
+    ListViewReport->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ListViewReport->addActions(listStyleEntries_);
+    ListViewReport->header()->setSectionsClickable(true);
+    ListViewDetail->addWidget(ListViewIcons);
+    ListViewDetail->addWidget(ListViewReport);
+    for (QAbstractItemView* list :
+         std::initializer_list<QAbstractItemView*>{ListViewIcons, ListViewReport}) {
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(list, &QAbstractItemView::clicked, this, &TCMainForm::ListViewBackClick);
+        connect(list, &QAbstractItemView::doubleClicked, this, &TCMainForm::ListViewBackDblClick);
+    }
+    connect(ListViewReport->header(), &QHeaderView::sectionClicked, this,
+            &TCMainForm::ListViewBackColumnClick);
+    basicLayout->addWidget(ListViewDetail, 1);
+
+    PanelBrowNav = new QWidget(BasicPanel);
+    auto* navLayout = new QHBoxLayout(PanelBrowNav);
+    navLayout->setContentsMargins(4, 2, 4, 2);
+    const auto button = [this, navLayout](const QString& caption, void (TCMainForm::*slot)()) {
+        auto* b = new QToolButton(PanelBrowNav);
+        b->setText(caption);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, slot);
+        navLayout->addWidget(b);
+        return b;
+    };
+    SpeedButtonFirst = button(QStringLiteral("首页"), &TCMainForm::SpeedButtonFirstClick);
+    SpeedButtonPre = button(QStringLiteral("上一页"), &TCMainForm::SpeedButtonPreClick);
+    SpeedButtonNext = button(QStringLiteral("下一页"), &TCMainForm::SpeedButtonNextClick);
+    SpeedButtonLast = button(QStringLiteral("尾页"), &TCMainForm::SpeedButtonLastClick);
+    navLayout->addStretch(1);
+    navLayout->addWidget(new QLabel(QStringLiteral("每页显示条数："), PanelBrowNav));
+    PageSpinEdit = new QSpinBox(PanelBrowNav);
+    PageSpinEdit->setRange(5, 1000);
+    PageSpinEdit->setSingleStep(5);
+    PageSpinEdit->setValue(100);
+    // Changed only with its arrows.
+    PageSpinEdit->setKeyboardTracking(false);
+    PageSpinEdit->findChild<QLineEdit*>()->setReadOnly(true);
+    connect(PageSpinEdit, &QSpinBox::valueChanged, this, &TCMainForm::PageSpinEditChange);
+    navLayout->addWidget(PageSpinEdit);
+    PanelBrowNav->hide();
+    basicLayout->addWidget(PanelBrowNav);
+    ContainerPanel->addWidget(BasicPanel);
+
+    PageControl = new QTabWidget(ContainerPanel);
+    PageControl->setTabPosition(QTabWidget::South);
+    auto* data = new QWidget(PageControl);
+    auto* dataLayout = new QVBoxLayout(data);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    ValueListEditorData = new QTableWidget(0, 2, data);
+    ValueListEditorData->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("值")});
+    ValueListEditorData->verticalHeader()->hide();
+    ValueListEditorData->setColumnWidth(0, 85);
+    ValueListEditorData->setColumnWidth(1, 263);
+    ValueListEditorData->horizontalHeader()->setStretchLastSection(true);
+    ValueListEditorData->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ValueListEditorData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dataLayout->addWidget(ValueListEditorData, 1);
+    DataStatPanel = new QLabel(data);
+    dataLayout->addWidget(DataStatPanel);
+    PageControl->addTab(data, QStringLiteral("基本信息"));
+    for (const char* viewer : {"视频播放器", "Flash播放器", "图象显示器", "网页浏览器", "记事本"})
+        PageControl->addTab(new QWidget(PageControl), QString::fromUtf8(viewer));
+    ContainerPanel->addWidget(PageControl);
+    detailLayout->addWidget(ContainerPanel, 1);
+
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({185, 570});
+
+    powerStatusBar = new QLabel(this);
+    statusBar()->addWidget(powerStatusBar, 1);
+    ActionLookStyle(LargeIcons);
+}
+
+NodeId TCMainForm::SelectedNode() const
+{
+    return session_->Tree.NodeOf(TreeView->currentIndex());
+}
+
+void TCMainForm::SelectNode(NodeId node)
+{
+    const QModelIndex index = session_->Tree.IndexOf(node);
+    if (TreeView->currentIndex() == index)
+        TreeViewChange();
+    else
+        TreeView->setCurrentIndex(index);
+}
+
+void TCMainForm::TreeViewChange()
+{
+    const NodeId node = SelectedNode();
+    if (node == TBrowserSession::None)
+        return;
+    const NodeId openRoot = session_->OpenSystemRoot;
+    const TBrowserView view = session_->TreeViewChange(node);
+    if (session_->OpenSystemRoot != openRoot)
+        updateTools();
+    render(view);
+}
+
+void TCMainForm::TreeViewMouseDown(const QPoint& position)
+{
+    const QModelIndex index = TreeView->indexAt(position);
+    if (index.isValid())
+        TreeView->setCurrentIndex(index);
+    QMenu menu(this);
+    menu.addAction(ActionNew);
+    menu.addSeparator();
+    menu.addActions({ActionDel, ActionFind});
+    menu.addSeparator();
+    menu.addMenu(QStringLiteral("转到"))->addActions({ActionNavBack, ActionNavFWD, ActionNavUp});
+    menu.addSeparator();
+    menu.addAction(ActionProperty);
+    menu.exec(TreeView->viewport()->mapToGlobal(position));
+}
+
+void TCMainForm::updateTools()
+{
+    // Each tool stands once: the previous project's entries go first.
+    for (QAction* entry : std::as_const(toolEntries_)) {
+        MenuItemTool->removeAction(entry);
+        entry->deleteLater();
+    }
+    toolEntries_.clear();
+    for (const auto& [run, caption] : session_->Tools()) {
+        QAction* entry = MenuItemTool->addAction(caption);
+        entry->setObjectName(run);
+        connect(entry, &QAction::triggered, this, [this, run] { LabelToolClick(run); });
+        toolEntries_.append(entry);
+    }
+}
+
+void TCMainForm::LabelToolClick(const QString& runName)
+{
+    RunProgram(runName + QStringLiteral(".exe"));
+}
+
+void TCMainForm::render(const TBrowserView& view)
+{
+    view_ = view;
+    LabelTitle->setText(view.Title);
+    setWindowTitle(view.Caption);
+    RemoveSummaryLabels();
+
+    const bool detail = view.Shown == TBrowserView::Detail;
+    MenuLookIcons->menuAction()->setVisible(!detail);
+    MenuLookDetails->menuAction()->setVisible(!detail);
+    for (int band : {4, 5, 6})
+        CoolBarBands.value(band)->setVisible(!detail && ActionLookTool->isChecked());
+    switch (view.Shown) {
+    case TBrowserView::Nothing:
+        ContainerPanel->setCurrentIndex(0);
+        break;
+    case TBrowserView::List:
+        ContainerPanel->setCurrentWidget(BasicPanel);
+        renderList(view);
+        break;
+    case TBrowserView::Detail:
+        ContainerPanel->setCurrentWidget(PageControl);
+        renderDetail(view);
+        break;
+    }
+    renderSummary(view.Labels);
+    renderCommands(view.Commands);
+}
+
+void TCMainForm::emptyList()
+{
+    ListViewIcons->clear();
+    ListViewReport->clear();
+    ListViewReport->setColumnCount(0);
+}
+
+void TCMainForm::renderList(const TBrowserView& view)
+{
+    const QList<TListItem>& items = view.Items;
+    ListViewDetail->setUpdatesEnabled(false);
+    emptyList();
+    ListViewReport->setColumnCount(int(view.Columns.size()));
+    ListViewReport->setHeaderLabels(view.Columns);
+    for (int c = 0; c < view.ColumnWidths.size() && c < view.Columns.size(); ++c)
+        ListViewReport->setColumnWidth(c, view.ColumnWidths[c]);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(items.size());
+    for (const TListItem& item : items) {
+        auto* row = new QTreeWidgetItem(QStringList{item.Caption} + item.SubItems);
+        row->setIcon(0, TreeImage(item.Image));
+        rows.append(row);
+        new QListWidgetItem(TreeImage(item.Image), item.Caption, ListViewIcons);
+    }
+    ListViewReport->addTopLevelItems(rows);
+    ListViewDetail->setUpdatesEnabled(true);
+
+    const TPagingBar& bar = view.Paging;
+    PanelBrowNav->setVisible(bar.Visible);
+    SpeedButtonFirst->setVisible(bar.First);
+    SpeedButtonPre->setVisible(bar.Prior);
+    SpeedButtonNext->setVisible(bar.Next);
+    SpeedButtonLast->setVisible(bar.Last);
+    SpeedButtonFirst->setToolTip(bar.FirstHint);
+    SpeedButtonPre->setToolTip(bar.PriorHint);
+    SpeedButtonNext->setToolTip(bar.NextHint);
+    SpeedButtonLast->setToolTip(bar.LastHint);
+    if (view.StatusText)
+        powerStatusBar->setText(*view.StatusText);
+}
+
+void TCMainForm::renderDetail(const TBrowserView& view)
+{
+    PageControl->setCurrentIndex(std::clamp(view.ActiveTab, 0, PageControl->count() - 1));
+    PanelBrowNav->hide();
+    emptyList();
+    ValueListEditorData->setRowCount(0);
+    ValueListEditorData->setRowCount(int(view.Grid.size()));
+    for (int i = 0; i < view.Grid.size(); ++i) {
+        ValueListEditorData->setItem(i, 0, new QTableWidgetItem(view.Grid[i].first));
+        ValueListEditorData->setItem(i, 1, new QTableWidgetItem(view.Grid[i].second));
+    }
+    DataStatPanel->setText(view.DataStat);
+}
+
+void TCMainForm::renderSummary(const QList<TSummaryLabel>& labels)
+{
+    for (const TSummaryLabel& summary : labels) {
+        auto* label = new QLabel(summary.Text, PanelStat);
+        label->setObjectName(QStringLiteral("LE%1").arg(summary.Number));
+        label->setGeometry(summary.Left, summary.Top(), PanelStat->width(), 22);
+        label->setStyleSheet(QStringLiteral("color: blue; background: transparent"));
+        label->show();
+        SummaryLabels.append(label);
+    }
+}
+
+void TCMainForm::RemoveSummaryLabels()
+{
+    // Every label goes, whatever its number.
+    qDeleteAll(SummaryLabels);
+    SummaryLabels.clear();
+}
+
+void TCMainForm::renderCommands(const TCommandStates& states)
+{
+    ActionNavUp->setEnabled(states.NavUp);
+    ActionNavBack->setEnabled(states.NavBack);
+    ActionNavFWD->setEnabled(states.NavForward);
+    ActionDel->setEnabled(states.Del);
+    ActionProperty->setEnabled(states.Property);
+    ActionNew->setEnabled(states.New);
+    if (states.DelVisible)
+        ActionDel->setVisible(*states.DelVisible);
+    if (states.NewVisible)
+        ActionNew->setVisible(*states.NewVisible);
+}
+
+void TCMainForm::afterLoad(bool someNodesLeft)
+{
+    if (!someNodesLeft)
+        emptyList();
+}
+
+void TCMainForm::SpeedButtonFirstClick()
+{
+    session_->FirstPage();
+    TreeViewChange();
+}
+
+void TCMainForm::SpeedButtonPreClick()
+{
+    session_->PriorPage();
+    TreeViewChange();
+}
+
+void TCMainForm::SpeedButtonNextClick()
+{
+    session_->NextPage();
+    TreeViewChange();
+}
+
+void TCMainForm::SpeedButtonLastClick()
+{
+    session_->LastPage();
+    TreeViewChange();
+}
+
+void TCMainForm::PageSpinEditChange(int value)
+{
+    session_->SetPageSize(value);
+}
+
+QString TCMainForm::selectedListCaption() const
+{
+    if (ListViewDetail->currentWidget() == ListViewReport) {
+        const QTreeWidgetItem* item = ListViewReport->currentItem();
+        return item ? item->text(0) : QString();
+    }
+    const QListWidgetItem* item = ListViewIcons->currentItem();
+    return item ? item->text() : QString();
+}
+
+void TCMainForm::ListViewBackClick()
+{
+    const NodeId node = session_->NodeOfListItem(selectedListCaption());
+    if (node == TBrowserSession::None)
+        return;
+    const bool record = session_->Tree.Depth(node) != 0;
+    ActionDel->setEnabled(record);
+    ActionProperty->setEnabled(record);
+}
+
+void TCMainForm::ListViewBackDblClick()
+{
+    const NodeId node = session_->NodeOfListItem(selectedListCaption());
+    if (node == TBrowserSession::None)
+        return;
+    SelectNode(node);
+    if (session_->Tree.Depth(node) != 0) {
+        TreeViewChange();
+        ActionProperty->trigger();
+    }
+}
+
+void TCMainForm::ListViewBackColumnClick(int column)
+{
+    session_->SortItems(view_.Items, column);
+    // Widths stay as the rows were added.
+    const QList<int> widths = view_.ColumnWidths;
+    renderList(view_);
+    for (int c = 0; c < widths.size(); ++c)
+        ListViewReport->setColumnWidth(c, widths[c]);
+}
+
+void TCMainForm::ActionLookStyle(int style)
+{
+    listStyle_ = style;
+    ListViewDetail->setCurrentWidget(style == Report ? static_cast<QWidget*>(ListViewReport)
+                                                     : ListViewIcons);
+    ListViewIcons->setViewMode(style == LargeIcons ? QListView::IconMode : QListView::ListMode);
+    ListViewIcons->setIconSize(style == LargeIcons ? QSize(32, 32) : QSize(16, 16));
+    ListViewIcons->setFlow(style == SmallIcons || style == LargeIcons ? QListView::LeftToRight
+                                                                      : QListView::TopToBottom);
+    ListViewIcons->setWrapping(true);
+    ListViewIcons->setResizeMode(QListView::Adjust);
+    listStyleEntries_.value(style)->setChecked(true);
+}
+
+void TCMainForm::ActionLookRefreshExecute()
+{
+    session_->Navigating = true;
+    const NodeId node = SelectedNode();
+    if (node != TBrowserSession::None) {
+        session_->LoadSystem(node);
+        updateTools();
+        afterLoad(session_->PruneTree());
+        setWindowTitle(session_->Tree.Text(session_->OpenSystemRoot));
+    }
+    session_->Navigating = false;
+}
+
+void TCMainForm::ActionExitExecute()
+{
+    close();
+}
+
+void TCMainForm::ActionHelpAboutExecute()
+{
+    TAboutBox about(settings_, this);
+    about.exec();
+}

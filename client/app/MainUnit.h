@@ -1,0 +1,147 @@
+#pragma once
+
+#include "TBrowserSession.h"
+#include "TDesktopSettings.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTableWidget;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QSpinBox;
+class QWidget;
+class TDBDataModule;
+class TInitMSGFORM;
+
+// The main window of Client: the navigation tree, the record list with its
+// paging bar, the detail pane and the commands. The browsing itself is done by
+// the session; this window renders what it decides.
+class TCMainForm : public QMainWindow, private TBrowserHost {
+    Q_OBJECT
+public:
+    // `arguments` are the command-line parameters after the program path;
+    // `programPath` is the full path of the program file.
+    TCMainForm(const QString& programPath, const QStringList& arguments, QWidget* parent = nullptr);
+    ~TCMainForm() override;
+
+    // The windows and the module created after the main window.
+    void SetCompanions(TInitMSGFORM* readingWindow, TDBDataModule* db);
+
+    // Asks for the login; true when start-up may go on. The program's own
+    // shows the login window; tests answer for the person at the screen.
+    std::function<bool()> Login;
+    // How long the splash window stands at start, in milliseconds.
+    int SplashMilliseconds = 1000;
+
+    // First showing: splash, login, roots, first system. False when the user
+    // left the login by its exit button and the program is to end.
+    bool FormShow();
+    void FormCreate(const QString& programPath, const QStringList& arguments);
+    void FormClose();
+
+    void TreeViewChange();
+    void TreeViewMouseDown(const QPoint& position);
+    void SpeedButtonFirstClick();
+    void SpeedButtonPreClick();
+    void SpeedButtonNextClick();
+    void SpeedButtonLastClick();
+    void PageSpinEditChange(int value);
+    void ListViewBackClick();
+    void ListViewBackDblClick();
+    void ListViewBackColumnClick(int column);
+    void ActionLookRefreshExecute();
+    void ActionExitExecute();
+    void ActionHelpAboutExecute();
+    void LabelToolClick(const QString& runName);
+    void ActionLookStyle(int style);
+
+    // Selects a node in the tree (which runs TreeViewChange).
+    void SelectNode(TBrowserSession::NodeId node);
+    TBrowserSession::NodeId SelectedNode() const;
+
+    // Program-wide state.
+    QString ProgramFolder;
+    bool RecycleBinInstance = false;
+    QString ViewRecFlag;
+    TBrowserSession* Session() { return session_.get(); }
+    const TBrowserView& LastView() const { return view_; }
+
+    // Commands.
+    QAction *ActionNew, *ActionDel, *ActionProperty, *ActionPrint, *ActionRec, *ActionExit,
+        *ActionFind, *ActionLookRefresh, *ActionNavBack, *ActionNavFWD, *ActionNavUp, *ActionLook,
+        *ActionNav, *ActionLookLM, *ActionLookSM, *ActionLookList, *ActionLookDetail,
+        *ActionLookTool, *ActionLookStat, *ActionLookBrowse, *ActionColor1, *ActionColor2,
+        *ActionColor3, *ActionColor4, *ActionBcolor, *ActionFont, *ActionRowSelect, *ActionGrid,
+        *ActionSkiff, *ActionTraceRoute, *ActionHelpTopic, *ActionHelpAbout;
+    QList<QAction*> Actions;
+
+    // Controls.
+    QMenu* MenuItemTool;
+    QMenu* MenuLookIcons;
+    QMenu* MenuLookDetails;
+    QToolBar* ToolBar;
+    QList<QToolBar*> CoolBarBands;
+    QWidget* TreePanel;
+    QTreeView* TreeView;
+    QSplitter* Splitter;
+    QLabel* LabelTitle;
+    QWidget* PanelStat;
+    QStackedWidget* ContainerPanel;
+    QWidget* BasicPanel;
+    QStackedWidget* ListViewDetail;
+    QListWidget* ListViewIcons;
+    QTreeWidget* ListViewReport;
+    QWidget* PanelBrowNav;
+    QToolButton *SpeedButtonFirst, *SpeedButtonPre, *SpeedButtonNext, *SpeedButtonLast;
+    QSpinBox* PageSpinEdit;
+    QTabWidget* PageControl;
+    QTableWidget* ValueListEditorData;
+    QLabel* DataStatPanel;
+    QLabel* powerStatusBar;
+    QList<QLabel*> SummaryLabels;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildStarting() override;
+    void BuildFinished() override;
+    void createActions();
+    void createMenus();
+    void createCoolBar();
+    void createPanes();
+    void render(const TBrowserView& view);
+    void renderList(const TBrowserView& view);
+    void renderDetail(const TBrowserView& view);
+    void renderCommands(const TCommandStates& states);
+    void renderSummary(const QList<TSummaryLabel>& labels);
+    void RemoveSummaryLabels();
+    void updateTools();
+    void emptyList();
+    void afterLoad(bool someNodesLeft);
+    QString selectedListCaption() const;
+
+    std::unique_ptr<TDBDataModule> ownDb_;
+    TDBDataModule* db_ = nullptr;
+    std::unique_ptr<TBrowserSession> session_;
+    TInitMSGFORM* readingWindow_ = nullptr;
+    TDesktopSettings settings_;
+    TBrowserView view_;
+    QList<QAction*> toolEntries_;
+    QList<QAction*> listStyleEntries_;
+    int listStyle_ = 0;
+    bool showing_ = false;
+};

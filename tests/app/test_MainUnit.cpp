@@ -1,0 +1,216 @@
+#include "BrowserFixture.h"
+#include "MainUnit.h"
+#include "TLauncher.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using NodeId = TBrowserSession::NodeId;
+
+// A window over a fixture's program folder, logged in without a person.
+struct Window {
+    Window(TBrowserFixture& f, const QStringList& arguments = {})
+        : form((f.WriteSystemList(), f.Folder.Path() + QStringLiteral("/Client")), arguments)
+    {
+        form.SetCompanions(nullptr, &f.Db);
+        form.SplashMilliseconds = 0;
+        form.Login = [] { return true; };
+    }
+    TScopedLauncherRecorder launches;
+    TCMainForm form;
+};
+
+QStringList Captions(const QList<QAction*>& actions)
+{
+    QStringList captions;
+    for (const QAction* action : actions)
+        if (!action->isSeparator())
+            captions.append(action->text());
+    return captions;
+}
+
+TEST(MainWindow, InstanceModeComesFromTheFirstParameterOnly)
+{
+    const struct {
+        QStringList arguments;
+        bool recycleBin;
+    } cases[] = {
+        {{}, false}, {{"R"}, true}, {{"r"}, false}, {{"x", "R"}, false}, {{"R", "x", "y"}, true},
+    };
+    TBrowserFixture f(TBackend::SQLite);
+    for (const auto& c : cases) {
+        Window w(f, c.arguments);
+        EXPECT_EQ(w.form.RecycleBinInstance, c.recycleBin) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(w.form.ViewRecFlag, c.recycleBin ? "1" : "0");
+        EXPECT_EQ(w.form.ActionRec->isVisible(), !c.recycleBin);
+        EXPECT_EQ(w.form.ActionNew->text(), c.recycleBin ? "还原" : "新建");
+    }
+}
+
+TEST(MainWindow, CommandsHaveTheirCaptionsAndShortcuts)
+{
+    TBrowserFixture f(TBackend::SQLite);
+    Window w(f);
+    const struct {
+        QAction* action;
+        const char* caption;
+        QKeySequence shortcut;
+    } cases[] = {
+        {w.form.ActionDel, "删除", QKeySequence(Qt::Key_Delete)},
+        {w.form.ActionProperty, "属性", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)},
+        {w.form.ActionPrint, "打印", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {w.form.ActionExit, "退出", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X)},
+        {w.form.ActionFind, "查找", QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {w.form.ActionLookRefresh, "刷新", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {w.form.ActionNavBack, "后退", {}},
+        {w.form.ActionColor3, "清溪绿草", {}},
+        {w.form.ActionSkiff, "点对点文件传输", {}},
+        {w.form.ActionHelpAbout, "关于...", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.action->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(c.action->shortcut(), c.shortcut) << c.caption;
+    }
+    EXPECT_EQ(w.form.Actions.size(), 32);
+    EXPECT_TRUE(w.form.ActionLookLM->isChecked());
+    EXPECT_FALSE(w.form.ActionProperty->isEnabled());
+
+    QStringList menus;
+    for (QAction* menu : w.form.menuBar()->actions())
+        menus.append(menu->text());
+    EXPECT_EQ(menus, QStringList({"文件", "编辑", "查看", "转到", "工具", "帮助"}));
+    EXPECT_EQ(Captions(w.form.menuBar()->actions()[0]->menu()->actions()),
+              QStringList({"新建", "删除", "属性", "打印", "回收站", "退出"}));
+}
+
+TEST(MainWindow, StartsWithOneRootPerSystemAndOpensTheFirst)
+{
+    for (TBackend backend : {TBackend::SQLite, TBackend::PostgreSQL}) {
+        TBrowserFixture f(backend);
+        f.AddSystem(QStringLiteral("一"), QStringLiteral("A"), 2,
+                    {{0, 1, QStringLiteral("x")}, {1, 5, QStringLiteral("y"), 1, 3}},
+                    QStringLiteral("[ToolsOptions]\nToolCount=1\n[ToolsRunOptions]\nTool0=calc\n"
+                                   "[ToolsNameOptions]\ncalc=计算器\n[SumOptions]\n%T0%=0+0+1\n"));
+        f.AddSystem(QStringLiteral("二"), QStringLiteral("B"), 1, {});
+        f.AddSystem(QStringLiteral("三"), QStringLiteral("C"), 1, {});
+        Window w(f);
+        ASSERT_TRUE(w.form.FormShow());
+        TBrowserSession& s = *w.form.Session();
+        ASSERT_EQ(s.Tree.RootCount(), 3);
+        EXPECT_EQ(s.Tree.Text(s.Tree.Root(2)), "三");
+        EXPECT_EQ(w.form.SelectedNode(), s.Tree.Root(0));
+        EXPECT_EQ(s.BuiltFlags, QStringList({"1", "0", "0"}));
+        EXPECT_EQ(w.form.windowTitle(), "一");
+        EXPECT_EQ(w.form.ContainerPanel->currentWidget(), w.form.BasicPanel);
+        // The tool entry stands once, although the project was opened twice.
+        EXPECT_EQ(Captions(w.form.MenuItemTool->actions()).count("计算器"), 1);
+
+        // The root lists its record; the labels carry their names and places.
+        const QLabel* count = w.form.PanelStat->findChild<QLabel*>("LE0");
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->text(), "共计:1个成员");
+        EXPECT_EQ(count->geometry().topLeft(), QPoint(12, 40));
+        const QLabel* sum = w.form.PanelStat->findChild<QLabel*>("LE1");
+        ASSERT_TRUE(sum);
+        EXPECT_EQ(sum->text(), "数量小计为:0");
+        EXPECT_EQ(w.form.ListViewIcons->count(), 1);
+        EXPECT_EQ(w.form.ListViewReport->topLevelItem(0)->text(0), "x");
+
+        // A leaf shows its grid; the list's labels are gone.
+        const NodeId leaf = s.Tree.Child(s.Tree.Child(s.Tree.Root(0), 0), 0);
+        w.form.SelectNode(leaf);
+        EXPECT_EQ(w.form.ContainerPanel->currentWidget(), w.form.PageControl);
+        EXPECT_EQ(w.form.ValueListEditorData->rowCount(), 4);
+        EXPECT_EQ(w.form.ValueListEditorData->item(3, 1)->text(), "3");
+        EXPECT_EQ(w.form.DataStatPanel->text(), "共计 4 个属性");
+        EXPECT_EQ(w.form.PanelStat->findChildren<QLabel*>(QRegularExpression("^LE")).size(), 4);
+        EXPECT_FALSE(w.form.MenuLookIcons->menuAction()->isVisible());
+        EXPECT_TRUE(w.form.ActionProperty->isEnabled());
+        EXPECT_FALSE(w.form.ActionNew->isEnabled());
+
+        // Entering the second system builds it and swaps the tools.
+        w.form.SelectNode(s.Tree.Root(1));
+        EXPECT_EQ(s.BuiltFlags, QStringList({"1", "1", "0"}));
+        EXPECT_EQ(Captions(w.form.MenuItemTool->actions()).count("计算器"), 0);
+        EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join('\n').toStdString();
+    }
+}
+
+TEST(MainWindow, LeavingTheLoginEndsStartUpBeforeAnyDatabaseWork)
+{
+    TBrowserFixture f(TBackend::SQLite);
+    f.AddSystem(QStringLiteral("一"), QStringLiteral("A"), 1, {{0, 1, QStringLiteral("x")}});
+    Window w(f);
+    w.form.Login = [] { return false; };
+    EXPECT_FALSE(w.form.FormShow());
+    EXPECT_EQ(w.form.Session()->Tree.RootCount(), 0);
+    EXPECT_EQ(f.Db.OpenCount(), 1) << "only the fixture's own statements ran";
+}
+
+TEST(MainWindow, PagingButtonsWalkTheList)
+{
+    TBrowserFixture f(TBackend::SQLite);
+    f.AddSystem(QStringLiteral("一"), QStringLiteral("A"), 2, {{0, 1, QStringLiteral("p")}});
+    f.AddChildren("A", 1, 1, 1, 250);
+    Window w(f);
+    ASSERT_TRUE(w.form.FormShow());
+    TBrowserSession& s = *w.form.Session();
+    w.form.SelectNode(s.Tree.Child(s.Tree.Root(0), 0));
+    EXPECT_FALSE(w.form.PanelBrowNav->isHidden());
+    EXPECT_TRUE(w.form.SpeedButtonPre->isHidden());
+    EXPECT_EQ(w.form.SpeedButtonNext->toolTip(), "第2页");
+    w.form.SpeedButtonLastClick();
+    EXPECT_EQ(w.form.ListViewReport->topLevelItem(0)->text(0), "n151");
+    EXPECT_TRUE(w.form.SpeedButtonNext->isHidden());
+    w.form.SpeedButtonFirstClick();
+    EXPECT_EQ(w.form.ListViewReport->topLevelItem(0)->text(0), "n1");
+    EXPECT_EQ(w.form.powerStatusBar->text(),
+              "共有  250 个成员,请在相关条目上单击右键或双击查看/修改其属性...");
+
+    // Sorting compares texts: "n10" before "n9".
+    w.form.ListViewBackColumnClick(0);
+    EXPECT_EQ(w.form.ListViewReport->topLevelItem(0)->text(0), "n1");
+    EXPECT_EQ(w.form.ListViewReport->topLevelItem(1)->text(0), "n10");
+}
+
+TEST(MainWindow, ToolsAndLaunchCommandsGoThroughTheLauncher)
+{
+    TBrowserFixture f(TBackend::SQLite);
+    f.AddSystem(QStringLiteral("一"), QStringLiteral("A"), 1, {{0, 1, QStringLiteral("x")}},
+                QStringLiteral("[ToolsOptions]\nToolCount=1\n[ToolsRunOptions]\nTool0=calc\n"
+                               "[ToolsNameOptions]\ncalc=计算器\n"));
+    Window w(f);
+    ASSERT_TRUE(w.form.FormShow());
+    for (QAction* entry : w.form.MenuItemTool->actions())
+        if (entry->text() == "计算器")
+            entry->trigger();
+    w.form.ActionSkiff->trigger();
+    w.form.ActionRec->trigger();
+    ASSERT_EQ(w.launches.entries.size(), 3);
+    EXPECT_EQ(w.launches.entries[0].command, "calc.exe");
+    EXPECT_EQ(w.launches.entries[1].command, "SKIFF.EXE");
+    EXPECT_EQ(w.launches.entries[2].parameters, "R");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
