@@ -409,6 +409,19 @@ bool TDBDataModule::ReadColumns(const QString& connectString, const QString& tab
     return acceptColumns(table, read, columns);
 }
 
+bool TDBDataModule::DescribeTable(const QString& connectString, const QString& table,
+                                  QList<TDBColumn>& columns)
+{
+    QList<TDBColumn> read;
+    QString statement;
+    if (!readColumns(connectString, table, read, statement)) {
+        dropIfDead();
+        return false;
+    }
+    columns = read;
+    return true;
+}
+
 bool TDBDataModule::ReadFieldKinds(const QString& connectString, const QString& table,
                                    QStringList& kinds)
 {

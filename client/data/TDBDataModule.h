@@ -58,6 +58,11 @@ public:
     // The columns of `table` with their declared types, under the messages of
     // ReadFieldKinds; a column of unknown type is refused there too.
     bool ReadColumns(const QString& connectString, const QString& table, QList<TDBColumn>& columns);
+    // Every column of `table`, unknown types included, for tools that report
+    // on tables themselves: no box of its own (a failed connection still shows
+    // the connection message); on failure false, with LastErrorText saying why.
+    bool DescribeTable(const QString& connectString, const QString& table,
+                       QList<TDBColumn>& columns);
 
     // A transaction on ADOC, for work that must happen whole or not at all.
     // Switching to another connection string rolls an open one back.
