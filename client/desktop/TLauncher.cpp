@@ -1,0 +1,100 @@
+#include "TLauncher.h"
+
+#include "TMessages.h"
+
+#include <QProcess>
+
+namespace {
+TLauncherRecorder& fallback()
+{
+    static TLauncherRecorder recorder;
+    return recorder;
+}
+TLauncher* installed = nullptr;
+} // namespace
+
+TLauncher& TLauncher::Instance()
+{
+    return installed ? *installed : fallback();
+}
+
+TLauncher* TLauncher::Install(TLauncher* launcher)
+{
+    TLauncher* previous = installed;
+    installed = launcher;
+    return previous;
+}
+
+TDesktopLauncher::TDesktopLauncher() : resolver_(TLaunchResolver::ForThisProgram()) {}
+
+std::optional<int> TDesktopLauncher::Launch(const QString& command, const QString& parameters)
+{
+    const TLaunchPlan plan = resolver_.Resolve(command, parameters);
+    if (plan.kind == TLaunchPlan::Kind::Failed)
+        return plan.errorCode;
+    // The resolver has checked the file, its permission and its format; a
+    // start that fails all the same (a script's interpreter missing, say)
+    // could not execute the file.
+    if (!QProcess::startDetached(plan.program, plan.arguments))
+        return TLaunchError::NotExecutable;
+    return std::nullopt;
+}
+
+std::optional<int> TLauncherRecorder::Launch(const QString& command, const QString& parameters)
+{
+    entries.append({command, parameters});
+    return result;
+}
+
+QString LaunchErrorText(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("System was out of memory, executable file was corrupt, or "
+                              "relocations were invalid");
+    case TLaunchError::FileNotFound:
+        return QStringLiteral("The file to start was not found");
+    case TLaunchError::PathNotFound:
+        return QStringLiteral("Path was not found");
+    case TLaunchError::NoPermission:
+        return QStringLiteral("Attempt was made to dynamically link to a task, or there was a "
+                              "sharing or network-protection error");
+    case 6:
+        return QStringLiteral("Library required sepa: Rate data segments for each task");
+    case 8:
+        return QStringLiteral("There was insufficient memory to start the application");
+    case 10:
+        return QStringLiteral("Windows version was incorrect");
+    case TLaunchError::NotExecutable:
+        return QStringLiteral("Executable file was invalid. Either it was not a Windows "
+                              "application or there was an error in the .EXE image");
+    case 12:
+        return QStringLiteral("Application was designed for a different operating system");
+    case 13:
+        return QStringLiteral("Application was designed for MS-DOS 4.0");
+    case 14:
+        return QStringLiteral("Type of executable file was unknown");
+    case 15:
+        return QStringLiteral("Attempt was made to load a real-mode application (developed for "
+                              "an earlier version of Windows)");
+    case 16:
+        return QStringLiteral("Attempt to load second instance of an executable containing "
+                              "multiple data segments not marked read-only");
+    case 19:
+        return QStringLiteral("Attempt was made to load a compressed executable file. The file "
+                              "must be decompressed before it can be loaded");
+    case 20:
+        return QStringLiteral("Dynamic-link library (DLL) file was invalid. One of the DLLs "
+                              "required to run this application was corrupt");
+    case 21:
+        return QStringLiteral("Application requires 32-bit extensions");
+    default:
+        return {};
+    }
+}
+
+void RunProgram(const QString& command, const QString& parameters)
+{
+    if (const std::optional<int> code = TLauncher::Instance().Launch(command, parameters))
+        TMessages::Instance().Information(LaunchErrorText(*code));
+}
