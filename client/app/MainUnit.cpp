@@ -294,7 +294,23 @@ void TCMainForm::createCoolBar()
 {
     ToolBar = addToolBar(QStringLiteral("ToolBar"));
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
+        {ActionNavBack, QStyle::SP_ArrowBack},
+        {ActionNavFWD, QStyle::SP_ArrowForward},
+        {ActionNavUp, QStyle::SP_ArrowUp},
+        {ActionLookRefresh, QStyle::SP_BrowserReload},
+        {ActionNew, QStyle::SP_FileIcon},
+        {ActionDel, QStyle::SP_DialogDiscardButton},
+        {ActionProperty, QStyle::SP_FileDialogDetailedView},
+        {ActionPrint, QStyle::SP_DialogSaveButton},
+        {ActionFind, QStyle::SP_FileDialogContentsView},
+        {ActionRec, QStyle::SP_TrashIcon},
+        {ActionExit, QStyle::SP_DialogCloseButton},
+        {ActionSkiff, QStyle::SP_DriveNetIcon},
+        {ActionHelpAbout, QStyle::SP_MessageBoxInformation}};
+    for (const auto& [action, icon] : icons)
+        action->setIcon(style()->standardIcon(icon));
     ToolBar->addActions({ActionNavBack, ActionNavFWD, ActionNavUp, ActionLookRefresh});
     ToolBar->addSeparator();
     ToolBar->addActions({ActionNew, ActionDel, ActionProperty});
@@ -314,7 +330,8 @@ void TCMainForm::createCoolBar()
     viewButton->setMenu(viewMenu);
     ToolBar->addWidget(viewButton);
     ToolBar->addSeparator();
-    QAction* home = ToolBar->addAction(QStringLiteral("主页"));
+    QAction* home =
+        ToolBar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("主页"));
     connect(home, &QAction::triggered, this, [this] {
         if (session_->OpenSystemRoot != TBrowserSession::None)
             SelectNode(session_->OpenSystemRoot);
@@ -325,7 +342,8 @@ void TCMainForm::createCoolBar()
     ToolBar->addAction(ActionRec);
     CoolBarBands.append(ToolBar);
 
-    // Band 1 holds only a picture; the quick-button panels follow.
+    // Band 1 holds only a picture; the quick-button panels follow on a row of their own.
+    addToolBarBreak();
     auto* pictureBand = addToolBar(QStringLiteral("Picture"));
     auto* picture = new QLabel(pictureBand);
     picture->setPixmap(windowIcon().pixmap(32, 32));
