@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -116,6 +117,11 @@ TFormLogin::TFormLogin(TPasswordStore& store, QWidget* parent)
     Memo->setGeometry(155, 0, 145, 105);
     Memo->setPlainText(QStringLiteral("若是首次登录，则自动登\n记新密码并进入系统。否\n"
                                       "则请键入正确的用户密码\n登录系统或修改密码！"));
+    // Each of the four lines is one line of the box, as written.
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo->document()->setDocumentMargin(2);
     Memo->setEnabled(false);
 
     GroupBoxNew = new QGroupBox(QStringLiteral("修改密码"), this);

@@ -6,7 +6,7 @@
 // Read from group "Support" of the program's settings file; a key that is
 // not there keeps its built-in value.
 struct TDesktopSettings {
-    QString SupportSiteAddress = QStringLiteral("http://support.example.com/shell/index.html");
+    QString SupportSiteAddress = QStringLiteral("http://www.example.com/shell/");
     QString SupportMailAddress = QStringLiteral("support@example.com");
 
     static TDesktopSettings Read(const QString& path = DefaultPath());

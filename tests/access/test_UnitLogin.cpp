@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -54,6 +57,9 @@ TEST(TFormLogin, LaysOutTheWindowAsDesigned)
     EXPECT_EQ(s.form.Memo->toPlainText(),
               QStringLiteral("若是首次登录，则自动登\n记新密码并进入系统。否\n"
                              "则请键入正确的用户密码\n登录系统或修改密码！"));
+    // Four lines as written, none wrapped.
+    for (QTextBlock block = s.form.Memo->document()->begin(); block.isValid(); block = block.next())
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
     EXPECT_FALSE(s.form.GroupBoxNew->isVisible()) << "FormShow hides the change box";
     EXPECT_EQ(s.form.GroupBoxNew->title(), QStringLiteral("修改密码"));
     EXPECT_EQ(s.form.Label1->text(), QStringLiteral("请键入新密码："));

@@ -10,7 +10,7 @@ TEST(TDesktopSettings, PlaceholdersWithoutAFile)
     const TDesktopSettings settings =
         TDesktopSettings::Read(folder.Path(QStringLiteral("missing.ini")));
     EXPECT_EQ(settings.SupportSiteAddress,
-              QStringLiteral("http://support.example.com/shell/index.html"));
+              QStringLiteral("http://www.example.com/shell/"));
     EXPECT_EQ(settings.SupportMailAddress, QStringLiteral("support@example.com"));
 }
 
@@ -29,7 +29,7 @@ TEST(TDesktopSettings, FileOverridesWhatItNames)
                                                "[Support]\nSupportMailAddress=desk@example.net\n");
     settings = TDesktopSettings::Read(mailOnly);
     EXPECT_EQ(settings.SupportSiteAddress,
-              QStringLiteral("http://support.example.com/shell/index.html"));
+              QStringLiteral("http://www.example.com/shell/"));
     EXPECT_EQ(settings.SupportMailAddress, QStringLiteral("desk@example.net"));
 }
 

@@ -77,6 +77,10 @@ TEST(TFormFlash, LaysOutPictureAndLabels)
         EXPECT_EQ(p.label->font().pixelSize(), 12);
         EXPECT_FALSE(p.label->autoFillBackground()) << "the picture shows through";
     }
+    // The placeholder addresses fit in the window.
+    TFormFlash plain(Systems(0), TDesktopSettings());
+    for (const QLabel* link : {plain.Label4, plain.Label6})
+        EXPECT_LE(link->geometry().right(), 480 - 4) << link->text().toStdString();
     for (const QLabel* link : {flash.Label4, flash.Label6}) {
         EXPECT_TRUE(link->font().underline());
         EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
