@@ -43,7 +43,7 @@ const QList<Mapping>& Mappings()
         {QStringLiteral("command.com"), Target::Terminal, {}, false},
         {QStringLiteral("traceroute.exe"),
          Target::InTerminal,
-         {QStringLiteral("traceroute")},
+         {QStringLiteral("traceroute"), QStringLiteral("tracepath")},
          true},
         {QStringLiteral("shell.chm"), Target::HelpPage, {}, false},
     };

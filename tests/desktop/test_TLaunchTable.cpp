@@ -127,12 +127,16 @@ TEST(TLaunchResolver, MissingCounterpartsAreMissingFiles)
                                    QStringLiteral(".exe"), QString(), QStringLiteral("   ")})
         ExpectPlan(resolver, command, {}, Failed(TLaunchError::FileNotFound));
 
-    // traceroute without a terminal, and a terminal without traceroute.
+    // traceroute without a terminal, and a terminal without a route tracer.
     f.AddFile(QStringLiteral("path/traceroute"), Script, true);
     ExpectPlan(resolver, QStringLiteral("traceroute.exe"), {}, Failed(TLaunchError::FileNotFound));
     QFile::remove(f.Path(QStringLiteral("path/traceroute")));
-    f.AddFile(QStringLiteral("path/xterm"), Script, true);
+    const QString xterm = f.AddFile(QStringLiteral("path/xterm"), Script, true);
     ExpectPlan(resolver, QStringLiteral("traceroute.exe"), {}, Failed(TLaunchError::FileNotFound));
+    // tracepath stands in when traceroute is not there.
+    const QString tracepath = f.AddFile(QStringLiteral("path/tracepath"), Script, true);
+    ExpectPlan(resolver, QStringLiteral("traceroute.exe"), QStringLiteral("host"),
+               Program(xterm, {QStringLiteral("-e"), tracepath, QStringLiteral("host")}));
 }
 
 TEST(TLaunchResolver, AddressesOpenWithTheDesktop)
