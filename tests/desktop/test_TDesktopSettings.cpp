@@ -9,8 +9,7 @@ TEST(TDesktopSettings, PlaceholdersWithoutAFile)
     TTestFolder folder;
     const TDesktopSettings settings =
         TDesktopSettings::Read(folder.Path(QStringLiteral("missing.ini")));
-    EXPECT_EQ(settings.SupportSiteAddress,
-              QStringLiteral("http://www.example.com/shell/"));
+    EXPECT_EQ(settings.SupportSiteAddress, QStringLiteral("http://www.example.com/shell/"));
     EXPECT_EQ(settings.SupportMailAddress, QStringLiteral("support@example.com"));
 }
 
@@ -28,8 +27,7 @@ TEST(TDesktopSettings, FileOverridesWhatItNames)
     const QString mailOnly = folder.WriteBytes(QStringLiteral("mail.ini"),
                                                "[Support]\nSupportMailAddress=desk@example.net\n");
     settings = TDesktopSettings::Read(mailOnly);
-    EXPECT_EQ(settings.SupportSiteAddress,
-              QStringLiteral("http://www.example.com/shell/"));
+    EXPECT_EQ(settings.SupportSiteAddress, QStringLiteral("http://www.example.com/shell/"));
     EXPECT_EQ(settings.SupportMailAddress, QStringLiteral("desk@example.net"));
 }
 
