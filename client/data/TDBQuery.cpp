@@ -105,6 +105,12 @@ void TDBQuery::Open(QStringList names, QList<QVariant> values, int rows)
     row_ = 0;
 }
 
+void TDBQuery::Open(QStringList names, QList<QVariant> values)
+{
+    const int rows = names.isEmpty() ? 0 : int(values.size() / names.size());
+    Open(std::move(names), std::move(values), rows);
+}
+
 QString TDBQuery::Text(const QVariant& value)
 {
     if (value.isNull())

@@ -52,6 +52,8 @@ public:
     // Used by the database module to fill the query: `values` holds `rows`
     // rows of names.size() values each.
     void Open(QStringList names, QList<QVariant> values, int rows);
+    // The same, with the rows counted from the values (at least one column).
+    void Open(QStringList names, QList<QVariant> values);
 
     // The text form of one value, as FieldByName gives it.
     static QString Text(const QVariant& value);

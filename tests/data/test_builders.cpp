@@ -47,15 +47,18 @@ class SelectTexts : public testing::TestWithParam<SelectCase> {};
 TEST_P(SelectTexts, KeysAreBoundInOrderParentFirst)
 {
     const SelectCase& k = GetParam();
-    const TINIParams c = twoTables("Oracle");
-    const TStatement plain =
-        TSelectBuilder(c, "", "0").BuildSelect(k.table, k.parent, k.key, k.all, k.ascending);
-    EXPECT_EQ(plain.Text, QString::fromUtf8(k.plain));
-    EXPECT_EQ(plain.Params, k.params);
-    const TStatement view =
-        TSelectBuilder(c, "sa.", "1").BuildViewSelect(k.table, k.parent, k.key, k.all, k.ascending);
-    EXPECT_EQ(view.Text, QString::fromUtf8(k.view));
-    EXPECT_EQ(view.Params, k.params);
+    // Only the paged select depends on the product.
+    for (const char* dbms : {"Oracle", "MS Jet", "SQLite", "PostgreSQL", "MySQL", "Sybase", ""}) {
+        const TINIParams c = twoTables(dbms);
+        const TStatement plain =
+            TSelectBuilder(c, "", "0").BuildSelect(k.table, k.parent, k.key, k.all, k.ascending);
+        EXPECT_EQ(plain.Text, QString::fromUtf8(k.plain)) << dbms;
+        EXPECT_EQ(plain.Params, k.params);
+        const TStatement view = TSelectBuilder(c, "sa.", "1")
+                                    .BuildViewSelect(k.table, k.parent, k.key, k.all, k.ascending);
+        EXPECT_EQ(view.Text, QString::fromUtf8(k.view)) << dbms;
+        EXPECT_EQ(view.Params, k.params);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
