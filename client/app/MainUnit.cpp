@@ -3,8 +3,10 @@
 #include "InitMSGUnit.h"
 #include "TArtwork.h"
 #include "TDBDataModule.h"
-#include "TLauncher.h"
+#include "TLaunchCommands.h"
 #include "TNavigationTree.h"
+#include "TSchemePainter.h"
+#include "TSkins.h"
 #include "UnitABOUT.h"
 #include "UnitFlash.h"
 
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -60,6 +63,24 @@ QIcon TreeImage(int image)
 enum ListStyle { LargeIcons, SmallIcons, ListOnly, Report };
 
 } // namespace
+
+TStatusPanel::TStatusPanel(const QLabel* picture, QWidget* parent)
+    : QWidget(parent), picture_(picture)
+{
+    setMinimumHeight(fontMetrics().height() + 6);
+}
+
+void TStatusPanel::setText(const QString& text)
+{
+    text_ = text;
+    update();
+}
+
+void TStatusPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintStatusPanel(painter, rect(), picture_->pixmap(), text_);
+}
 
 TCMainForm::TCMainForm(const QString& programPath, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent)
@@ -122,7 +143,6 @@ bool TCMainForm::FormShow()
     if (Login && !Login())
         return false;
 
-    showing_ = true;
     session_->AddRoots();
     if (session_->Tree.RootCount() > 0) {
         SelectNode(session_->Tree.Root(0));
@@ -132,7 +152,7 @@ bool TCMainForm::FormShow()
         }
         afterLoad(session_->PruneTree());
     }
-    showing_ = false;
+    ApplyScheme(instanceScheme());
     return true;
 }
 
@@ -223,6 +243,10 @@ void TCMainForm::createActions()
     }
     ActionProperty->setEnabled(false);
 
+    const QList<QAction*> schemes{ActionColor1, ActionColor2, ActionColor3, ActionColor4};
+    for (int i = 0; i < schemes.size(); ++i)
+        connect(schemes[i], &QAction::triggered, this,
+                [this, i] { ApplyScheme(TSkins::Schemes().value(i).skin); });
     connect(ActionExit, &QAction::triggered, this, &TCMainForm::ActionExitExecute);
     connect(ActionLookRefresh, &QAction::triggered, this, &TCMainForm::ActionLookRefreshExecute);
     connect(ActionHelpAbout, &QAction::triggered, this, &TCMainForm::ActionHelpAboutExecute);
@@ -239,14 +263,11 @@ void TCMainForm::createActions()
         for (QToolBar* band : std::as_const(CoolBarBands))
             band->setVisible(on);
     });
-    connect(ActionSkiff, &QAction::triggered, this,
-            [] { RunProgram(QStringLiteral("SKIFF.EXE")); });
-    connect(ActionTraceRoute, &QAction::triggered, this,
-            [] { RunProgram(QStringLiteral("traceroute.exe")); });
-    connect(ActionHelpTopic, &QAction::triggered, this,
-            [] { RunProgram(QStringLiteral("shell.chm")); });
+    connect(ActionSkiff, &QAction::triggered, this, &TLaunchCommands::Skiff);
+    connect(ActionTraceRoute, &QAction::triggered, this, &TLaunchCommands::TraceRoute);
+    connect(ActionHelpTopic, &QAction::triggered, this, &TLaunchCommands::HelpTopic);
     connect(ActionRec, &QAction::triggered, this,
-            [this] { RunProgram(QApplication::applicationFilePath(), QStringLiteral("R")); });
+            [] { TLaunchCommands::RecycleBin(QApplication::applicationFilePath()); });
 }
 
 void TCMainForm::createMenus()
@@ -337,7 +358,7 @@ void TCMainForm::createCoolBar()
             SelectNode(session_->OpenSystemRoot);
     });
     QAction* mail = ToolBar->addAction(QStringLiteral("邮件"));
-    connect(mail, &QAction::triggered, this, [] { RunProgram(QStringLiteral("mailto:")); });
+    connect(mail, &QAction::triggered, this, &TLaunchCommands::Email);
     ToolBar->addSeparator();
     ToolBar->addAction(ActionRec);
     CoolBarBands.append(ToolBar);
@@ -373,7 +394,10 @@ void TCMainForm::createPanes()
     TreePanel = new QWidget(Splitter);
     auto* treeLayout = new QVBoxLayout(TreePanel);
     treeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QWidget(TreePanel);
+    // The header strip wears the scheme's background picture.
+    ImageX = new QLabel(TreePanel);
+    ImageX->setScaledContents(true);
+    QWidget* header = ImageX;
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(2, 2, 2, 2);
     headerLayout->addWidget(new QLabel(QStringLiteral(" 浏览栏"), header), 1);
@@ -499,7 +523,12 @@ void TCMainForm::createPanes()
     Splitter->setStretchFactor(1, 1);
     Splitter->setSizes({185, 570});
 
-    powerStatusBar = new QLabel(this);
+    // The search panel's background picture; the status panel is drawn from it.
+    ImageTree = new QLabel(TreePanel);
+    ImageTree->setScaledContents(true);
+    ImageTree->hide();
+    powerStatusBar = new TStatusPanel(ImageTree, this);
+    powerStatusBar->setMinimumWidth(350);
     statusBar()->addWidget(powerStatusBar, 1);
     ActionLookStyle(LargeIcons);
 }
@@ -564,7 +593,7 @@ void TCMainForm::updateTools()
 
 void TCMainForm::LabelToolClick(const QString& runName)
 {
-    RunProgram(runName + QStringLiteral(".exe"));
+    TLaunchCommands::Tool(runName);
 }
 
 void TCMainForm::render(const TBrowserView& view)
@@ -785,6 +814,7 @@ void TCMainForm::ActionLookRefreshExecute()
         afterLoad(session_->PruneTree());
         setWindowTitle(session_->Tree.Text(session_->OpenSystemRoot));
     }
+    ApplyScheme(instanceScheme());
     session_->Navigating = false;
 }
 
@@ -796,5 +826,25 @@ void TCMainForm::ActionExitExecute()
 void TCMainForm::ActionHelpAboutExecute()
 {
     TAboutBox about(settings_, this);
+    TSchemeTargets targets;
+    targets.images = {about.ImageAbout};
+    ::ApplyScheme(Scheme, targets);
     about.exec();
+}
+
+int TCMainForm::instanceScheme() const
+{
+    return RecycleBinInstance ? TSkins::RecycleBinInstanceSkin : TSkins::NormalInstanceSkin;
+}
+
+void TCMainForm::ApplyScheme(int index)
+{
+    Scheme = index;
+    TSchemeTargets targets;
+    for (int band = 0; band < CoolBarBands.size(); ++band)
+        if (band != 1)
+            targets.bands.append(CoolBarBands[band]);
+    targets.images = {ImageTree, ImageX};
+    targets.repaint = {TreeView, powerStatusBar};
+    ::ApplyScheme(index, targets);
 }

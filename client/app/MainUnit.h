@@ -26,6 +26,22 @@ class QWidget;
 class TDBDataModule;
 class TInitMSGFORM;
 
+// The owner-drawn status-bar panel: its text over the scheme's background picture.
+class TStatusPanel : public QWidget {
+    Q_OBJECT
+public:
+    TStatusPanel(const QLabel* picture, QWidget* parent);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const QLabel* picture_;
+    QString text_;
+};
+
 // The main window of Client: the navigation tree, the record list with its
 // paging bar, the detail pane and the commands. The browsing itself is done by
 // the session; this window renders what it decides.
@@ -67,6 +83,9 @@ public:
     void ActionHelpAboutExecute();
     void LabelToolClick(const QString& runName);
     void ActionLookStyle(int style);
+    // Dresses the bars and pictures in a scheme (-1: the system's colours).
+    void ApplyScheme(int index);
+    int Scheme = -1;
 
     // Selects a node in the tree (which runs TreeViewChange).
     void SelectNode(TBrowserSession::NodeId node);
@@ -110,7 +129,9 @@ public:
     QTabWidget* PageControl;
     QTableWidget* ValueListEditorData;
     QLabel* DataStatPanel;
-    QLabel* powerStatusBar;
+    TStatusPanel* powerStatusBar;
+    QLabel* ImageTree;
+    QLabel* ImageX;
     QList<QLabel*> SummaryLabels;
 
 protected:
@@ -133,6 +154,7 @@ private:
     void emptyList();
     void afterLoad(bool someNodesLeft);
     QString selectedListCaption() const;
+    int instanceScheme() const;
 
     std::unique_ptr<TDBDataModule> ownDb_;
     TDBDataModule* db_ = nullptr;
@@ -143,5 +165,4 @@ private:
     QList<QAction*> toolEntries_;
     QList<QAction*> listStyleEntries_;
     int listStyle_ = 0;
-    bool showing_ = false;
 };

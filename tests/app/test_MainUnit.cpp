@@ -150,6 +150,28 @@ TEST(MainWindow, StartsWithOneRootPerSystemAndOpensTheFirst)
     }
 }
 
+TEST(MainWindow, SchemesFollowTheInstanceAndComeBackOnRefresh)
+{
+    for (bool recycleBin : {false, true}) {
+        TBrowserFixture f(TBackend::SQLite, recycleBin);
+        f.AddSystem(QStringLiteral("一"), QStringLiteral("A"), 1,
+                    {{0, 1, QStringLiteral("x"), 0, 0, recycleBin ? "1" : "0"}});
+        Window w(f, recycleBin ? QStringList{"R"} : QStringList{});
+        ASSERT_TRUE(w.form.FormShow());
+        const int start = recycleBin ? 2 : 0;
+        EXPECT_EQ(w.form.Scheme, start);
+        EXPECT_FALSE(w.form.ImageX->pixmap().isNull());
+        w.form.ActionColor4->trigger();
+        EXPECT_EQ(w.form.Scheme, -1);
+        EXPECT_TRUE(w.form.ImageX->pixmap().isNull());
+        w.form.ActionColor2->trigger();
+        EXPECT_EQ(w.form.Scheme, 1);
+        w.form.ActionLookRefresh->trigger();
+        EXPECT_EQ(w.form.Scheme, start);
+        EXPECT_EQ(w.form.windowTitle(), recycleBin ? "一(回收站)" : "一");
+    }
+}
+
 TEST(MainWindow, LeavingTheLoginEndsStartUpBeforeAnyDatabaseWork)
 {
     TBrowserFixture f(TBackend::SQLite);
