@@ -208,12 +208,16 @@ void TDBDataModule::report(Failure failure, const QString& statement)
 
 void TDBDataModule::dropIfDead()
 {
-    if (!ADOC.isValid())
+    const bool lost = lostConnection_;
+    lostConnection_ = false;
+    // A database file does not go away between statements (and the SQLite
+    // driver calls any failed step a connection error).
+    if (!ADOC.isValid() || ADOC.driverName() == u"QSQLITE")
         return;
     if (PGconn* conn = driverHandle<PGconn>(ADOC, "pg_conn*", "PGconn*")) {
         if (PQstatus(conn) == CONNECTION_BAD)
             disconnect();
-    } else if (ADOC.lastError().type() == QSqlError::ConnectionError) {
+    } else if (lost || ADOC.lastError().type() == QSqlError::ConnectionError) {
         disconnect();
     }
 }
@@ -221,6 +225,7 @@ void TDBDataModule::dropIfDead()
 bool TDBDataModule::run(QSqlQuery& q, const QString& statement, const QStringList& params)
 {
     lastError_.clear();
+    lostConnection_ = false;
     if (!IsSingleStatement(statement)) {
         lastError_ = QStringLiteral("more than one statement in the text");
         return false;
@@ -240,8 +245,9 @@ bool TDBDataModule::run(QSqlQuery& q, const QString& statement, const QStringLis
     }
     if (!ok) {
         lastError_ = q.lastError().text();
-        if (q.lastError().type() == QSqlError::ConnectionError)
-            dropIfDead();
+        // Looked at by dropIfDead once the query is gone: the connection must
+        // not be removed under a live query.
+        lostConnection_ = q.lastError().type() == QSqlError::ConnectionError;
     }
     return ok;
 }

@@ -108,4 +108,5 @@ private:
     int openCount_ = 0;
     int rowsAffected_ = 0;
     QString lastError_;
+    bool lostConnection_ = false; // the last failed statement lost the connection
 };
