@@ -413,7 +413,19 @@ void TCMainForm::createPanes()
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView->setUniformRowHeights(true);
     TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView, &QTreeView::customContextMenuRequested, this, &TCMainForm::TreeViewMouseDown);
+    PopupMenuTV = new QMenu(this);
+    PopupMenuTV->addAction(ActionNew);
+    PopupMenuTV->addSeparator();
+    PopupMenuTV->addActions({ActionDel, ActionFind});
+    PopupMenuTV->addSeparator();
+    PopupMenuTV->addMenu(QStringLiteral("转到"))
+        ->addActions({ActionNavBack, ActionNavFWD, ActionNavUp});
+    PopupMenuTV->addSeparator();
+    PopupMenuTV->addAction(ActionProperty);
+    connect(TreeView, &QTreeView::customContextMenuRequested, this, [this](const QPoint& position) {
+        TreeViewMouseDown(position);
+        PopupMenuTV->popup(TreeView->viewport()->mapToGlobal(position));
+    });
     connect(TreeView, &QTreeView::doubleClicked, ActionProperty, &QAction::trigger);
     treeLayout->addWidget(TreeView);
     TreePanel->resize(185, TreePanel->height());
@@ -561,18 +573,10 @@ void TCMainForm::TreeViewChange()
 
 void TCMainForm::TreeViewMouseDown(const QPoint& position)
 {
+    // A right-button press selects the node under it before the menu opens.
     const QModelIndex index = TreeView->indexAt(position);
     if (index.isValid())
         TreeView->setCurrentIndex(index);
-    QMenu menu(this);
-    menu.addAction(ActionNew);
-    menu.addSeparator();
-    menu.addActions({ActionDel, ActionFind});
-    menu.addSeparator();
-    menu.addMenu(QStringLiteral("转到"))->addActions({ActionNavBack, ActionNavFWD, ActionNavUp});
-    menu.addSeparator();
-    menu.addAction(ActionProperty);
-    menu.exec(TreeView->viewport()->mapToGlobal(position));
 }
 
 void TCMainForm::updateTools()

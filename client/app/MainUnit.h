@@ -109,6 +109,7 @@ public:
 
     // Controls.
     QMenu* MenuItemTool;
+    QMenu* PopupMenuTV;
     QMenu* MenuLookIcons;
     QMenu* MenuLookDetails;
     QToolBar* ToolBar;

@@ -142,6 +142,15 @@ TEST(MainWindow, StartsWithOneRootPerSystemAndOpensTheFirst)
         EXPECT_TRUE(w.form.ActionProperty->isEnabled());
         EXPECT_FALSE(w.form.ActionNew->isEnabled());
 
+        // A right-button press selects the node under it; empty space changes nothing.
+        w.form.resize(800, 600);
+        w.form.TreeView->expandAll();
+        const QModelIndex under = s.Tree.IndexOf(s.Tree.Child(s.Tree.Root(0), 0));
+        w.form.TreeViewMouseDown(w.form.TreeView->visualRect(under).center());
+        EXPECT_EQ(w.form.SelectedNode(), s.Tree.Child(s.Tree.Root(0), 0));
+        w.form.TreeViewMouseDown(QPoint(5, 590));
+        EXPECT_EQ(w.form.SelectedNode(), s.Tree.Child(s.Tree.Root(0), 0));
+
         // Entering the second system builds it and swaps the tools.
         w.form.SelectNode(s.Tree.Root(1));
         EXPECT_EQ(s.BuiltFlags, QStringList({"1", "1", "0"}));
