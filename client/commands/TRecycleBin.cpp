@@ -1,0 +1,164 @@
+#include "TRecycleBin.h"
+
+#include "TDBDataModule.h"
+#include "TDBQuery.h"
+#include "TMessages.h"
+#include "TNavigationTree.h"
+#include "TSelectBuilder.h"
+
+using NodeId = TRecycleBin::NodeId;
+
+namespace {
+
+const QString RecFlagField = QStringLiteral("RecFlag");
+const QString Active = QStringLiteral("0");
+const QString Binned = QStringLiteral("1");
+
+} // namespace
+
+const QString TRecycleBin::HasChildrenText = QStringLiteral("存在子记录,请先删除子记录!");
+const QString TRecycleBin::ToRecycleBinQuestion = QStringLiteral("你确定把这条数据放到回收站吗?");
+const QString TRecycleBin::NotDeletedText = QStringLiteral("此记录非删除记录，不能删除！");
+const QString TRecycleBin::DeleteQuestion = QStringLiteral("你确定删除吗?");
+
+TRecycleBin::TRecycleBin(TBrowserSession& session, TDBDataModule& db) : session_(session), db_(db)
+{
+}
+
+int TRecycleBin::depthOf(NodeId node) const
+{
+    return session_.Tree.IsAlive(node) ? session_.Tree.Depth(node) : 0;
+}
+
+bool TRecycleBin::target(int depth, Target& t) const
+{
+    if (depth < 1 || depth > session_.TableCount())
+        return false;
+    const TSelectBuilder builder(session_.Catalogue, session_.TablePrefix, session_.ViewRecFlag);
+    t.table = builder.QualifiedTable(depth - 1);
+    t.keyField = session_.Catalogue.TableIndexOptions.value(depth - 1);
+    return true;
+}
+
+bool TRecycleBin::execute(const QString& statement, const QStringList& params)
+{
+    return db_.ExecuteStatement(session_.Catalogue.ConnectString, statement, params);
+}
+
+bool TRecycleBin::readFlag(const Target& t, const QString& key, QString& flag)
+{
+    TDBQuery query;
+    db_.OpenQuery(session_.Catalogue.ConnectString,
+                  QStringLiteral("select ") + RecFlagField + QStringLiteral(" from ") + t.table +
+                      QStringLiteral(" where ") + t.keyField + QStringLiteral("=?"),
+                  {key}, query);
+    if (!query.Active())
+        return false;
+    flag = query.IsEmpty() ? QString() : query.AsString(0);
+    return true;
+}
+
+bool TRecycleBin::MoveToRecycleBin(int depth, const QString& key)
+{
+    Target t;
+    return target(depth, t) &&
+           execute(QStringLiteral("update ") + t.table + QStringLiteral(" set ") + RecFlagField +
+                       QStringLiteral("=? where ") + t.keyField + QStringLiteral("=?"),
+                   {Binned, key});
+}
+
+bool TRecycleBin::RestoreFromRecycleBin(int depth, const QString& key)
+{
+    Target t;
+    QString flag;
+    if (!target(depth, t) || !readFlag(t, key, flag))
+        return false;
+    if (flag != Binned)
+        return true;
+    return execute(QStringLiteral("update ") + t.table + QStringLiteral(" set ") + RecFlagField +
+                       QStringLiteral("=? where ") + t.keyField + QStringLiteral("=?"),
+                   {Active, key});
+}
+
+bool TRecycleBin::DeleteRecordPermanently(int depth, const QString& key)
+{
+    Target t;
+    return target(depth, t) &&
+           execute(QStringLiteral("delete from ") + t.table + QStringLiteral(" where ") +
+                       t.keyField + QStringLiteral("=?"),
+                   {key});
+}
+
+NodeId TRecycleBin::Delete(NodeId node)
+{
+    const int d = depthOf(node);
+    if (session_.TableCount() == 0 || d == 0)
+        return TBrowserSession::None;
+    TMessages& messages = TMessages::Instance();
+    // Children first, bottom up: a record never leaves its children behind.
+    if (session_.Tree.ChildCount(node) > 0) {
+        messages.Error(HasChildrenText);
+        return TBrowserSession::None;
+    }
+    const QString key = NavigationTree::NodeKey(session_.Tree.Text(node));
+
+    // The provisional row of a new record that was never saved goes at once.
+    if (session_.NewRecordPending)
+        return DeleteRecordPermanently(d, key) ? RemoveRecordNode(session_, node)
+                                               : TBrowserSession::None;
+
+    if (!session_.RecycleBinInstance) {
+        if (!messages.Question(ToRecycleBinQuestion) || !MoveToRecycleBin(d, key))
+            return TBrowserSession::None;
+        return RemoveRecordNode(session_, node);
+    }
+
+    // The bin also shows active records as the ancestors of binned ones;
+    // those are not its to delete. A flag that could not be read decides
+    // nothing either: the module has said why.
+    Target t;
+    QString flag;
+    if (!target(d, t) || !readFlag(t, key, flag))
+        return TBrowserSession::None;
+    if (flag == Active) {
+        messages.Error(NotDeletedText);
+        return TBrowserSession::None;
+    }
+    if (!messages.Question(DeleteQuestion) || !DeleteRecordPermanently(d, key))
+        return TBrowserSession::None;
+    return RemoveRecordNode(session_, node);
+}
+
+NodeId TRecycleBin::Restore(NodeId node)
+{
+    const int d = depthOf(node);
+    if (!session_.RecycleBinInstance || d == 0)
+        return TBrowserSession::None;
+    if (!RestoreFromRecycleBin(d, NavigationTree::NodeKey(session_.Tree.Text(node))))
+        return TBrowserSession::None;
+    // Binned records below keep the node in the bin.
+    if (session_.Tree.ChildCount(node) > 0)
+        return TBrowserSession::None;
+    return RemoveRecordNode(session_, node);
+}
+
+TBrowserSession::NodeId RemoveRecordNode(TBrowserSession& session, TBrowserSession::NodeId node)
+{
+    TTreeModel& tree = session.Tree;
+    const NodeId parent = tree.Parent(node);
+    if (parent == TTreeModel::None)
+        return TBrowserSession::None;
+    const int row = tree.RowOf(node);
+    NodeId next = tree.Child(parent, row - 1);
+    if (next == TTreeModel::None)
+        next = tree.Child(parent, row + 1);
+    if (next == TTreeModel::None)
+        next = parent;
+    // Removed as an edit, not row by row: a view's current node that goes
+    // becomes no node at all instead of jumping to a neighbour while the
+    // removed node is still half there. The caller selects `next` afterwards.
+    TTreeModel::Edit edit;
+    edit.Remove(node);
+    tree.Apply(edit);
+    return next;
+}
