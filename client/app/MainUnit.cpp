@@ -5,6 +5,7 @@
 #include "TDBDataModule.h"
 #include "TLaunchCommands.h"
 #include "TNavigationTree.h"
+#include "TRecycleBin.h"
 #include "TSchemePainter.h"
 #include "TSkins.h"
 #include "UnitABOUT.h"
@@ -249,6 +250,8 @@ void TCMainForm::createActions()
                 [this, i] { ApplyScheme(TSkins::Schemes().value(i).skin); });
     connect(ActionExit, &QAction::triggered, this, &TCMainForm::ActionExitExecute);
     connect(ActionLookRefresh, &QAction::triggered, this, &TCMainForm::ActionLookRefreshExecute);
+    connect(ActionDel, &QAction::triggered, this, &TCMainForm::ActionDelExecute);
+    connect(ActionNew, &QAction::triggered, this, &TCMainForm::ActionNewExecute);
     connect(ActionHelpAbout, &QAction::triggered, this, &TCMainForm::ActionHelpAboutExecute);
     connect(ActionNavUp, &QAction::triggered, this, [this] {
         const NodeId node = SelectedNode();
@@ -820,6 +823,29 @@ void TCMainForm::ActionLookRefreshExecute()
     }
     ApplyScheme(instanceScheme());
     session_->Navigating = false;
+}
+
+void TCMainForm::ActionDelExecute()
+{
+    if (!db_)
+        return;
+    // A removed node hands the selection to its neighbour.
+    const NodeId next = TRecycleBin(*session_, *db_).Delete(SelectedNode());
+    if (next != TBrowserSession::None)
+        SelectNode(next);
+}
+
+void TCMainForm::ActionNewExecute()
+{
+    // In the recycle-bin instance the command restores the selected record.
+    if (RecycleBinInstance) {
+        if (!db_)
+            return;
+        const NodeId next = TRecycleBin(*session_, *db_).Restore(SelectedNode());
+        if (next != TBrowserSession::None)
+            SelectNode(next);
+        return;
+    }
 }
 
 void TCMainForm::ActionExitExecute()

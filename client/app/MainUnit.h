@@ -79,6 +79,9 @@ public:
     void ListViewBackDblClick();
     void ListViewBackColumnClick(int column);
     void ActionLookRefreshExecute();
+    // Delete; in the recycle-bin instance New restores the selected record.
+    void ActionDelExecute();
+    void ActionNewExecute();
     void ActionExitExecute();
     void ActionHelpAboutExecute();
     void LabelToolClick(const QString& runName);
