@@ -178,18 +178,3 @@ bool TTestDatabase::TableExists(const QString& table)
 {
     return QSqlDatabase::database(connectionName_).tables().contains(table, Qt::CaseInsensitive);
 }
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << '{' << list.join("|").toStdString() << '}';
-}
-
-void PrintTo(const TMessageRecorder::Entry& entry, std::ostream* os)
-{
-    *os << "{kind " << int(entry.kind) << ", \"" << entry.text.toStdString() << "\"}";
-}

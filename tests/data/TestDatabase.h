@@ -59,8 +59,4 @@ extern const QString ReadFailed;
 extern const QString WriteFailed;
 extern const QString ColumnsFailed;
 
-// Readable values in test failures.
-void PrintTo(const QString& text, std::ostream* os);
-void PrintTo(const QStringList& list, std::ostream* os);
-#include "TMessages.h"
-void PrintTo(const TMessageRecorder::Entry& entry, std::ostream* os);
+#include "TestFiles.h" // readable values in test failures

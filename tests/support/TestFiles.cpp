@@ -49,3 +49,18 @@ QByteArray ReadAll(const QString& path)
         return {};
     return file.readAll();
 }
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{' << list.join(u'|').toStdString() << '}';
+}
+
+void PrintTo(const TMessageRecorder::Entry& entry, std::ostream* os)
+{
+    *os << "{kind " << int(entry.kind) << ", \"" << entry.text.toStdString() << "\"}";
+}

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "TMessages.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -23,8 +26,7 @@ private:
 QString BinDir();
 QByteArray ReadAll(const QString& path);
 
-// Lets GoogleTest print texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+// Readable values in GoogleTest's failure messages.
+void PrintTo(const QString& text, std::ostream* os);
+void PrintTo(const QStringList& list, std::ostream* os);
+void PrintTo(const TMessageRecorder::Entry& entry, std::ostream* os);
