@@ -1,10 +1,12 @@
 #include "MainUnit.h"
 
 #include "InitMSGUnit.h"
+#include "PropertyUnit.h"
 #include "TArtwork.h"
 #include "TDBDataModule.h"
 #include "TLaunchCommands.h"
 #include "TNavigationTree.h"
+#include "TRecordEditor.h"
 #include "TRecycleBin.h"
 #include "TSchemePainter.h"
 #include "TSkins.h"
@@ -252,6 +254,7 @@ void TCMainForm::createActions()
     connect(ActionLookRefresh, &QAction::triggered, this, &TCMainForm::ActionLookRefreshExecute);
     connect(ActionDel, &QAction::triggered, this, &TCMainForm::ActionDelExecute);
     connect(ActionNew, &QAction::triggered, this, &TCMainForm::ActionNewExecute);
+    connect(ActionProperty, &QAction::triggered, this, &TCMainForm::ActionPropertyExecute);
     connect(ActionHelpAbout, &QAction::triggered, this, &TCMainForm::ActionHelpAboutExecute);
     connect(ActionNavUp, &QAction::triggered, this, [this] {
         const NodeId node = SelectedNode();
@@ -846,6 +849,54 @@ void TCMainForm::ActionNewExecute()
             SelectNode(next);
         return;
     }
+    // A provisional record under the selected node, opened in the property window.
+    if (!db_)
+        return;
+    const NodeId node = Editing().NewRecord(SelectedNode());
+    if (node == TBrowserSession::None)
+        return;
+    SelectNode(node);
+    ActionPropertyExecute();
+}
+
+TRecordEditor& TCMainForm::Editing()
+{
+    if (!editing_)
+        editing_ = std::make_unique<TRecordEditor>(*session_, *db_);
+    return *editing_;
+}
+
+void TCMainForm::ActionPropertyExecute()
+{
+    if (!db_)
+        return;
+    TRecordEditor& editing = Editing();
+    const NodeId node = SelectedNode();
+    if (!editing.PrepareProperty(node))
+        return;
+    {
+        TPropertyForm form(editing, this);
+        form.exec();
+    }
+    const TPropertyOutcome outcome = editing.FinishProperty(node);
+    if (outcome.DiscardProvisional) {
+        // Delete removes the unsaved provisional record without a question.
+        ActionDelExecute();
+        editing.ClearFlags();
+        return;
+    }
+    if (outcome.Refresh)
+        ActionLookRefreshExecute();
+    if (outcome.OldPlace != TBrowserSession::None) {
+        // The record moved to another parent: it is shown in its new place.
+        if (outcome.NewPlace != TBrowserSession::None)
+            SelectNode(outcome.NewPlace);
+        const NodeId next = RemoveRecordNode(*session_, outcome.OldPlace);
+        if (outcome.NewPlace == TBrowserSession::None && next != TBrowserSession::None)
+            SelectNode(next);
+        return;
+    }
+    TreeViewChange();
 }
 
 void TCMainForm::ActionExitExecute()

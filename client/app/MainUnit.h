@@ -25,6 +25,7 @@ class QSpinBox;
 class QWidget;
 class TDBDataModule;
 class TInitMSGFORM;
+class TRecordEditor;
 
 // The owner-drawn status-bar panel: its text over the scheme's background picture.
 class TStatusPanel : public QWidget {
@@ -82,6 +83,10 @@ public:
     // Delete; in the recycle-bin instance New restores the selected record.
     void ActionDelExecute();
     void ActionNewExecute();
+    // Opens the property window on the selected record and follows its outcome.
+    void ActionPropertyExecute();
+    // The selection context of the record commands, with their rules.
+    TRecordEditor& Editing();
     void ActionExitExecute();
     void ActionHelpAboutExecute();
     void LabelToolClick(const QString& runName);
@@ -163,6 +168,7 @@ private:
     std::unique_ptr<TDBDataModule> ownDb_;
     TDBDataModule* db_ = nullptr;
     std::unique_ptr<TBrowserSession> session_;
+    std::unique_ptr<TRecordEditor> editing_;
     TInitMSGFORM* readingWindow_ = nullptr;
     TDesktopSettings settings_;
     TBrowserView view_;

@@ -5,6 +5,7 @@
 #include "TDBQuery.h"
 #include "TMessages.h"
 #include "TNavigationTree.h"
+#include "TRecycleBin.h"
 #include "TSelectBuilder.h"
 
 using namespace NavigationTree;
@@ -160,7 +161,7 @@ TRecordEditor::NodeId TRecordEditor::copyInKeyOrder(NodeId node, NodeId parent)
     const NodeId copy = copySubtree(node, parent);
     for (NodeId sibling : std::as_const(larger)) {
         copySubtree(sibling, parent);
-        tree.RemoveNode(sibling);
+        RemoveRecordNode(session_, sibling);
     }
     return copy;
 }

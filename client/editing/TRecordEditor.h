@@ -20,9 +20,9 @@ struct TPropertyOutcome {
     // The record's parent key changed: run the refresh command.
     bool Refresh = false;
     // The saved record now belongs to another parent: OldPlace is its node
-    // under the old parent, to be removed once the selection has moved to
-    // NewPlace, its copy under the new parent (None when that parent is not
-    // in the tree).
+    // under the old parent, to be removed (with RemoveRecordNode) once the
+    // selection has moved to NewPlace, its copy under the new parent (None
+    // when that parent is not in the tree).
     TTreeModel::NodeId OldPlace = TTreeModel::None;
     TTreeModel::NodeId NewPlace = TTreeModel::None;
 };
