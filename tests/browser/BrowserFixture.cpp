@@ -122,6 +122,27 @@ void TBrowserFixture::AddSystem(const QString& displayName, const QString& proje
     }
 }
 
+void TBrowserFixture::AddCustomSystem(const QString& displayName, const QString& project,
+                                      const QStringList& tables, const QString& ini)
+{
+    systems_.append(displayName + u'=' + project);
+    QString text = ini;
+    for (qsizetype t = 0; t < tables.size(); ++t) {
+        const QString table = Table(project, int(t));
+        text.replace(QStringLiteral("%T%1%").arg(t), table);
+        tables_.append(table);
+        Db.ExecuteStatement(connectString_, QStringLiteral("drop table if exists ") + table, {});
+        EXPECT_TRUE(Exec(QStringLiteral("create table %1 (%2)").arg(table, tables[t])));
+    }
+    text += QStringLiteral("\n[DatabaseOptions]\nDBParamsCount=1\nConnectString=%1\nTableCount=%2\n"
+                           "[DBParamsNameOptions]\nDBParamsname0=DBMS Name\n"
+                           "[DBParamsValueOptions]\nDBParamsvalue0=%3\n")
+                .arg(connectString_)
+                .arg(tables.size())
+                .arg(BackendName(Backend));
+    Folder.WriteGbk(QStringLiteral("Projects/%1/%1.FFD").arg(project), text);
+}
+
 void TBrowserFixture::AddChildren(const QString& project, int table, int parent, int firstKey,
                                   int count)
 {

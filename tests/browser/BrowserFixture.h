@@ -41,6 +41,13 @@ public:
     // Writes "system.ini" and creates the session with its roots.
     TBrowserSession& Start();
 
+    // A system whose tables and project file the test writes itself: each
+    // entry of `tables` is the column list of table t (the fixture's own
+    // table, dropped with it); in `ini`, %T0%, %T1% ... stand for the table
+    // names, and the connection settings are appended.
+    void AddCustomSystem(const QString& displayName, const QString& project,
+                         const QStringList& tables, const QString& ini);
+
     QString Table(const QString& project, int t) const;
     bool Exec(const QString& sql, const QStringList& params = {});
     // Inserts many children of one parent in one statement per thousand.

@@ -1,0 +1,121 @@
+#include "TColourTable.h"
+#include "TSystemDate.h"
+#include "TestFiles.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Entry = TColourTable::TEntry;
+
+TEST(ColourTable, OffersEveryKindOfColourWithNames)
+{
+    const QList<Entry>& entries = TColourTable::Entries();
+    QList<int> kinds;
+    QSet<QString> names;
+    for (const Entry& entry : entries) {
+        if (kinds.isEmpty() || kinds.last() != entry.kind)
+            kinds.append(entry.kind);
+        EXPECT_FALSE(entry.name.isEmpty());
+        names.insert(entry.name);
+    }
+    EXPECT_EQ(names.size(), entries.size());
+    EXPECT_EQ(kinds, QList<int>({Entry::Custom, Entry::Standard, Entry::Extended, Entry::System,
+                                 Entry::NoColour, Entry::DefaultColour}));
+
+    const auto value = [&](const QString& name) {
+        for (const Entry& entry : entries)
+            if (entry.name == name)
+                return entry.value;
+        ADD_FAILURE() << "no entry " << name.toStdString();
+        return -1;
+    };
+    // Windows values: low byte red.
+    EXPECT_EQ(value("Black"), 0);
+    EXPECT_EQ(value("Red"), 255);
+    EXPECT_EQ(value("Lime"), 0x00FF00);
+    EXPECT_EQ(value("Blue"), 16711680);
+    EXPECT_EQ(value("White"), 16777215);
+    EXPECT_EQ(value("Sky Blue"), 0xF0CAA6);
+    EXPECT_EQ(value("Button Face"), -16777201);
+    EXPECT_EQ(value("Scroll Bar"), -16777216);
+    EXPECT_EQ(value("None"), 536870911);
+    EXPECT_EQ(value("Default"), 536870912);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const Entry& e) { return e.kind == Entry::Standard; }),
+              16);
+}
+
+TEST(ColourTable, ValuesAndTheirParts)
+{
+    EXPECT_EQ(TColourTable::FromRgb(1, 2, 3), 197121);
+    EXPECT_EQ(TColourTable::Red(197121), 1);
+    EXPECT_EQ(TColourTable::Green(197121), 2);
+    EXPECT_EQ(TColourTable::Blue(197121), 3);
+    EXPECT_TRUE(TColourTable::IsPlain(0xFFFFFF));
+    EXPECT_FALSE(TColourTable::IsPlain(TColourTable::None));
+    EXPECT_TRUE(TColourTable::IsSystem(-16777201));
+    EXPECT_EQ(TColourTable::SystemIndex(-16777201), 15);
+    EXPECT_FALSE(TColourTable::IsSystem(255));
+}
+
+TEST(ColourTable, ReadsSignedDecimalsOnly)
+{
+    const struct {
+        const char* text;
+        std::optional<qint32> value;
+    } cases[] = {
+        {"255", 255},
+        {" 255 ", 255},
+        {"-16777201", -16777201},
+        {"0", 0},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"red", std::nullopt},
+        {"$FF", std::nullopt},
+        {"12.5", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TColourTable::Read(QString::fromUtf8(c.text)), c.value) << c.text;
+    EXPECT_EQ(TColourTable::Text(-16777201), "-16777201");
+}
+
+TEST(SystemDate, ShortFormatReadsAndWritesTheDatabasesDates)
+{
+    EXPECT_EQ(TSystemDate::Format(QDate(2003, 5, 1)), "2003-05-01");
+    const struct {
+        const char* text;
+        std::optional<QDate> date;
+    } cases[] = {
+        {"2003-05-01", QDate(2003, 5, 1)},
+        {" 1958-03-12 ", QDate(1958, 3, 12)},
+        {"2000-02-29", QDate(2000, 2, 29)},
+        {"2001-02-29", std::nullopt},
+        {"2003-13-01", std::nullopt},
+        {"spring 1961", std::nullopt},
+        {"", std::nullopt},
+        {"1958-03-12 10:00:00", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TSystemDate::Read(QString::fromUtf8(c.text)), c.date) << c.text;
+}
+
+TEST(SystemDate, TodayComesFromOnePlace)
+{
+    EXPECT_EQ(TSystemDate::Today(), QDate::currentDate());
+    {
+        TScopedToday today(QDate(2024, 1, 2));
+        EXPECT_EQ(TSystemDate::Today(), QDate(2024, 1, 2));
+        {
+            TScopedToday inner(QDate(1999, 12, 31));
+            EXPECT_EQ(TSystemDate::Today(), QDate(1999, 12, 31));
+        }
+        EXPECT_EQ(TSystemDate::Today(), QDate(2024, 1, 2));
+    }
+    EXPECT_EQ(TSystemDate::Today(), QDate::currentDate());
+}
+
+} // namespace
