@@ -76,9 +76,10 @@ NodeId Node(const TTreeModel& tree, const QString& text)
 }
 
 QStringList Row(TBrowserFixture& f, const QString& table, const QString& keyField,
-                const QString& key)
+                const QString& key, const QString& connectString)
 {
-    const QString cs = f.Session ? f.Session->Catalogue.ConnectString : QString();
+    const QString cs =
+        connectString.isEmpty() && f.Session ? f.Session->Catalogue.ConnectString : connectString;
     TDBQuery query;
     f.Db.OpenQuery(cs,
                    QStringLiteral("select * from ") + table + QStringLiteral(" where ") + keyField +

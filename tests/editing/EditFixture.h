@@ -28,9 +28,10 @@ TBrowserSession& Open(TBrowserFixture& f);
 NodeId Node(const TTreeModel& tree, const QString& text);
 
 // The stored row of `table` whose `keyField` is `key`, every column as
-// text, RecFlag last; empty when there is no such row.
+// text, RecFlag last; empty when there is no such row. Read through the
+// fixture's session unless a connection string is given.
 QStringList Row(TBrowserFixture& f, const QString& table, const QString& keyField,
-                const QString& key);
+                const QString& key, const QString& connectString = {});
 int RowCount(TBrowserFixture& f, const QString& table);
 
 } // namespace EditFixture
