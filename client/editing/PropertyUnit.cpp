@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QLocale>
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
@@ -210,7 +209,7 @@ void TPropertyForm::createCompanion(const TCompanion& companion, TLabeledEdit* e
     case TCompanion::DatePicker: {
         auto* picker = new QDateEdit(GroupBox);
         picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+        picker->setDisplayFormat(TSystemDate::LongDateFormat());
         // A stored text that is no date shows today and stays in the edit
         // until the user picks a date.
         const std::optional<QDate> stored = TSystemDate::Read(edit->text());

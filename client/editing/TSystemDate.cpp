@@ -16,6 +16,11 @@ QString ShortDateFormat()
     return QStringLiteral("yyyy-MM-dd");
 }
 
+QString LongDateFormat()
+{
+    return QStringLiteral("yyyy年M月d日");
+}
+
 QString Format(const QDate& date)
 {
     return date.toString(ShortDateFormat());

@@ -13,6 +13,8 @@ namespace TSystemDate {
 
 QDate Today();
 QString ShortDateFormat();
+// How a date picker shows its date: the long form of the system's dates.
+QString LongDateFormat();
 
 // The date in the short format.
 QString Format(const QDate& date);

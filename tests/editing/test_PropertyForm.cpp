@@ -106,6 +106,8 @@ TEST(PropertyForm, EditorsByRoleStandInTheirPlaces)
     const auto* date = w.Get<QDateEdit>("DateP4");
     ASSERT_TRUE(date);
     EXPECT_EQ(date->date(), QDate(1958, 3, 12));
+    EXPECT_EQ(date->text(), "1958年3月12日");
+    EXPECT_TRUE(date->calendarPopup());
     EXPECT_EQ(date->geometry(), QRect(75, 130, 180, 22));
     EXPECT_EQ(form.Edit("LE4")->geometry(), QRect(75, 130, 181, 23));
     EXPECT_EQ(w.Text(4), "1958-03-12");

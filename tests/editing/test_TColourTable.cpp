@@ -86,6 +86,7 @@ TEST(ColourTable, ReadsSignedDecimalsOnly)
 TEST(SystemDate, ShortFormatReadsAndWritesTheDatabasesDates)
 {
     EXPECT_EQ(TSystemDate::Format(QDate(2003, 5, 1)), "2003-05-01");
+    EXPECT_EQ(QDate(2003, 5, 1).toString(TSystemDate::LongDateFormat()), "2003年5月1日");
     const struct {
         const char* text;
         std::optional<QDate> date;
