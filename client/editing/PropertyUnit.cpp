@@ -209,6 +209,7 @@ void TPropertyForm::createCompanion(const TCompanion& companion, TLabeledEdit* e
     case TCompanion::DatePicker: {
         auto* picker = new QDateEdit(GroupBox);
         picker->setCalendarPopup(true);
+        picker->setMinimumDate(QDate(100, 1, 1));
         picker->setDisplayFormat(TSystemDate::LongDateFormat());
         // A stored text that is no date shows today and stays in the edit
         // until the user picks a date.

@@ -362,7 +362,7 @@ TEST_P(RecordEditor, ParentListAndRecordFollowTheInstance)
     }
 }
 
-TEST_P(RecordEditor, ARecordThatIsGoneGivesAnEmptyWindow)
+TEST_P(RecordEditor, ARecordThatIsGoneOrUnreadableGivesAnEmptyWindow)
 {
     TBrowserFixture f(GetParam());
     AddPeople(f);
@@ -374,6 +374,16 @@ TEST_P(RecordEditor, ARecordThatIsGoneGivesAnEmptyWindow)
     EXPECT_TRUE(plan.Fields.isEmpty());
     EXPECT_EQ(plan.Width, 387);
     EXPECT_TRUE(f.Messages.entries.isEmpty());
+
+    // Failing queries count as queries without rows, after their message.
+    ASSERT_TRUE(f.Exec(QStringLiteral("drop table ") + f.Table("P", 0)));
+    EXPECT_TRUE(editor.ReadParentList().isEmpty());
+    ASSERT_EQ(f.Messages.entries.size(), 1);
+    EXPECT_TRUE(f.Messages.entries[0].text.startsWith(ReadError));
+    ASSERT_TRUE(f.Exec(QStringLiteral("drop table ") + f.Table("P", 1)));
+    f.Messages.Clear();
+    EXPECT_TRUE(editor.Plan(387).Fields.isEmpty());
+    EXPECT_EQ(f.Messages.entries.size(), 2); // the parent list, then the record
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RecordEditor,
