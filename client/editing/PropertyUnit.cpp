@@ -94,10 +94,10 @@ TPropertyForm::TPropertyForm(TRecordEditor& editor, QWidget* parent)
     PanelTop = new QWidget(this);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
     PanelTop->setGeometry(0, 0, width(), PanelTopHeight);
-    auto* background = new QLabel(PanelTop);
-    background->setScaledContents(true);
-    background->setPixmap(HeaderPicture(width()));
-    background->setGeometry(0, 0, width(), PanelTopHeight);
+    headerPicture_ = new QLabel(PanelTop);
+    headerPicture_->setScaledContents(true);
+    headerPicture_->setPixmap(HeaderPicture(width()));
+    headerPicture_->setGeometry(0, 0, width(), PanelTopHeight);
     auto* icon = new QLabel(PanelTop);
     icon->setPixmap(QPixmap::fromImage(TArtwork::ProductIcon())
                         .scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -154,9 +154,7 @@ void TPropertyForm::FormShow()
     const TPropertyPlan plan = editor_.Plan(DesignWidth);
     resize(plan.Width, height());
     PanelTop->setFixedWidth(plan.Width);
-    for (QLabel* label : PanelTop->findChildren<QLabel*>())
-        if (label->hasScaledContents())
-            label->setGeometry(0, 0, plan.Width, PanelTopHeight);
+    headerPicture_->setGeometry(0, 0, plan.Width, PanelTopHeight);
     GroupBox->setFixedWidth(plan.Width);
 
     for (const TFieldEditor& field : plan.Fields) {

@@ -69,5 +69,6 @@ private:
     void createCompanion(const TCompanion& companion, TLabeledEdit* edit);
 
     TRecordEditor& editor_;
+    QLabel* headerPicture_;
     bool built_ = false;
 };
