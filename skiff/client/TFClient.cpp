@@ -68,6 +68,10 @@ TFClient::TFClient(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
 
     Label1 = new QLabel(ConnectingText, panel);
     Label1->setGeometry(8, 48, 198, 14);
+    // Blue while connecting; black once the peer has answered.
+    QPalette palette = Label1->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    Label1->setPalette(palette);
 
     ButtonCancel = new QPushButton(QStringLiteral("取消发送"), panel);
     ButtonCancel->setGeometry(208, 42, 75, 22);

@@ -67,6 +67,7 @@ bool TPieceSender::Open()
     connect(socket_.get(), &QAbstractSocket::errorOccurred, this, [this] {
         if (socket_->state() == QAbstractSocket::ConnectedState)
             return; // a drop: disconnected() follows
+        lost_ = true;
         if (failWhenLost_)
             End(TPieceOutcome::Failed);
         else
@@ -113,6 +114,7 @@ void TPieceSender::SocketDisconnected()
         ResetSocketData(*data_);
         data_->Connected = false;
     }
+    lost_ = true;
     if (failWhenLost_)
         End(TPieceOutcome::Failed);
     else

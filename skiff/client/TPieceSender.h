@@ -47,6 +47,8 @@ public:
     TPieceOutcome Outcome() const { return outcome_; }
     bool Ended() const { return outcome_ != TPieceOutcome::Open; }
     QString Title() const { return title_; }
+    // The connection could not be made, or broke, since the piece began.
+    bool ConnectionWasLost() const { return lost_; }
     const TSenderConnection& Connection() const { return connection_; }
     TSocketData* Data() const { return data_.get(); }
     const TPieceSettings& Settings() const { return settings_; }
@@ -81,6 +83,7 @@ private:
     bool failWhenLost_ = false;
     bool connectFailed_ = false; // ConnectFailed
     bool credentialsSent_ = false;
+    bool lost_ = false;
 };
 
 // The words of an outcome, for log lines.
