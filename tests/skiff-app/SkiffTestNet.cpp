@@ -162,7 +162,11 @@ TRelay::TRelay(quint16 listenPort, quint16 targetPort, int chunk)
 
 TRelay::~TRelay()
 {
-    stopping_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        released_.notify_all();
+    }
     Unblock(listenFd_);
     if (acceptThread_.joinable())
         acceptThread_.join();
@@ -214,8 +218,11 @@ void TRelay::Forward(TLink* link, int from, int to, bool fromSender)
         if (n <= 0)
             break;
         if (fromSender) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             link->fromSender.append(buffer, n);
+            released_.wait(
+                lock, [&] { return stopping_ || holdAfter_ < 0 || forwarded_ + n <= holdAfter_; });
+            forwarded_ += n;
         }
         const qsizetype step = !fromSender && chunk_ > 0 ? chunk_ : n;
         bool ok = true;
@@ -239,6 +246,25 @@ QByteArray TRelay::FromSender(int i) const
 {
     std::lock_guard lock(mutex_);
     return i >= 0 && size_t(i) < links_.size() ? links_[size_t(i)]->fromSender : QByteArray();
+}
+
+void TRelay::HoldAfter(qint64 bytes)
+{
+    std::lock_guard lock(mutex_);
+    holdAfter_ = bytes;
+}
+
+void TRelay::Release()
+{
+    std::lock_guard lock(mutex_);
+    holdAfter_ = -1;
+    released_.notify_all();
+}
+
+qint64 TRelay::Forwarded() const
+{
+    std::lock_guard lock(mutex_);
+    return forwarded_;
 }
 
 void TRelay::CutAll()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,10 +49,15 @@ public:
     ~TRelay();
     bool Listening() const { return listenFd_ >= 0; }
     int Connections() const;
-    // What the sender wrote on connection i, in order of acceptance.
+    // What the sender wrote on connection i (held back or not), in order of acceptance.
     QByteArray FromSender(int i) const;
     // Closes every forwarded connection at once, as a broken network would.
     void CutAll();
+    // Forwards at most `bytes` of what senders write, summed over all
+    // connections, until Release.
+    void HoldAfter(qint64 bytes);
+    void Release();
+    qint64 Forwarded() const;
 
 private:
     struct TLink {
@@ -67,6 +73,9 @@ private:
     int listenFd_ = -1;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
+    std::condition_variable released_;
+    qint64 holdAfter_ = -1;
+    qint64 forwarded_ = 0;
     std::vector<std::unique_ptr<TLink>> links_;
     std::vector<std::thread> threads_;
     std::thread acceptThread_;

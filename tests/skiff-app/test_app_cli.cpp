@@ -1,0 +1,251 @@
+// The Skiff program as processes: `skiff send` and `skiff receive` on the
+// command line, and the window program's start, inside a network namespace
+// of the test's own.
+#include "SkiffTestNet.h"
+
+#include "TestFiles.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Program(const QString& name)
+{
+    return BinDir() + name;
+}
+
+// A Skiff process whose output is kept line by line.
+class TSkiff {
+public:
+    explicit TSkiff(const QStringList& arguments, const QString& program = "skiff")
+    {
+        process_.setProgram(Program(program));
+        process_.setArguments(arguments);
+        process_.start();
+        EXPECT_TRUE(process_.waitForStarted(30000));
+    }
+    ~TSkiff()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(30000);
+        }
+    }
+    // Waits until the process has printed `line` on its output.
+    bool WaitForLine(const QString& line)
+    {
+        QDeadlineTimer deadline(120000);
+        while (!Out().contains(line) && !deadline.hasExpired()) {
+            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning)
+                break;
+        }
+        return Out().contains(line);
+    }
+    int Exit()
+    {
+        EXPECT_TRUE(process_.waitForFinished(300000));
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    void Signal(int signal) { ::kill(pid_t(process_.processId()), signal); }
+    QStringList Out()
+    {
+        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return out_.split('\n', Qt::SkipEmptyParts);
+    }
+    QString Err()
+    {
+        err_ += QString::fromUtf8(process_.readAllStandardError());
+        return err_;
+    }
+
+private:
+    QProcess process_;
+    QString out_;
+    QString err_;
+};
+
+const QStringList SentWhole{"正在分解文件...", "分解成功", "正在发送文件...", "发送成功"};
+
+struct TCliCase {
+    const char* what;
+    qint64 size;
+    int pieces;
+    enum { Direct, Microsocks, MicrosocksPassword, Dante } route;
+};
+
+class CommandLine : public ::testing::TestWithParam<TCliCase> {};
+
+TEST_P(CommandLine, SendsAFileWhole)
+{
+    const TCliCase c = GetParam();
+    TTestFolder folder;
+    QDir().mkpath(folder.Path("in"));
+    const QByteArray bytes = PatternBytes(c.size, 7);
+    const QString file = folder.WriteBytes("out/data 1.bin", bytes);
+    const QString passwordFile = folder.WriteBytes("password", "pa55 w0rd\n");
+    std::unique_ptr<TProxy> proxy;
+    QStringList route;
+    switch (c.route) {
+    case TCliCase::Direct:
+        break;
+    case TCliCase::Microsocks:
+        proxy = TProxy::Microsocks(1080);
+        route = {"--proxy", "127.0.0.1:1080"};
+        break;
+    case TCliCase::MicrosocksPassword:
+        proxy = TProxy::Microsocks(1080, "skiff", "pa55 w0rd");
+        route = {"--proxy", "127.0.0.1:1080", "--user", "skiff", "--password-file", passwordFile};
+        break;
+    case TCliCase::Dante:
+        proxy = TProxy::Dante(1080, folder.Path());
+        route = {"--proxy", "127.0.0.1:1080"};
+        break;
+    }
+    ASSERT_TRUE(c.route == TCliCase::Direct || proxy);
+
+    TSkiff receive({"receive", "--folder", folder.Path("in")});
+    ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
+    TSkiff send(
+        QStringList{"send", file, "--to", "127.0.0.1", "--pieces", QString::number(c.pieces)} +
+        route);
+    EXPECT_EQ(send.Exit(), 0) << c.what << send.Err().toStdString();
+    EXPECT_EQ(receive.Exit(), 0) << c.what << receive.Err().toStdString();
+    EXPECT_EQ(send.Out(), SentWhole);
+    EXPECT_EQ(receive.Out().mid(1),
+              QStringList({"==接收服务开始...", "成功接收", "正在合并文件...", "合并成功"}));
+    EXPECT_EQ(ReadAll(folder.Path("in/data 1.bin")), bytes);
+    EXPECT_EQ(QDir(folder.Path("out")).entryList(QDir::Files), QStringList{"data 1.bin"});
+    EXPECT_FALSE((send.Out().join("") + send.Err()).contains("pa55")) << "never printed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    ::testing::Values(TCliCase{"empty file", 0, 1, TCliCase::Direct},
+                      TCliCase{"1 byte in 10 pieces", 1, 10, TCliCase::Direct},
+                      TCliCase{"5 MiB in 10 pieces", 5 << 20, 10, TCliCase::Direct},
+                      TCliCase{"microsocks", 3073, 3, TCliCase::Microsocks},
+                      TCliCase{"microsocks with password", 3073, 3, TCliCase::MicrosocksPassword},
+                      TCliCase{"dante", 1 << 20, 4, TCliCase::Dante}));
+
+TEST(CommandLine, WrongPasswordFailsAndSaysWhich)
+{
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("out/x.bin", PatternBytes(4000));
+    const QString passwordFile = folder.WriteBytes("password", "wrong\n");
+    std::unique_ptr<TProxy> proxy = TProxy::Microsocks(1080, "skiff", "pa55 w0rd");
+    ASSERT_TRUE(proxy);
+    TSkiff receive({"receive", "--folder", folder.Path("in")});
+    ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
+    TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "2", "--proxy", "127.0.0.1:1080",
+                 "--user", "skiff", "--password-file", passwordFile});
+    EXPECT_EQ(send.Exit(), 1);
+    EXPECT_EQ(send.Out().last(), "发送未完成：第0、1块失败");
+    EXPECT_FALSE(send.Err().contains("wrong"));
+    receive.Signal(SIGTERM);
+    EXPECT_EQ(receive.Exit(), 1) << "no file came";
+}
+
+TEST(CommandLine, RefusedConnectionFails)
+{
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("out/x.bin", PatternBytes(10));
+    TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "1"});
+    EXPECT_EQ(send.Exit(), 1);
+    EXPECT_EQ(send.Out().last(), "发送未完成：第0块失败");
+    EXPECT_EQ(QDir(folder.Path("out")).entryList(QDir::Files), QStringList{"x.bin"});
+}
+
+// SIGINT is the command line's Cancel: 9001 goes out, the receiver keeps the
+// partial piece and says the file did not arrive whole.
+TEST(CommandLine, InterruptCancelsTheSend)
+{
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("out/big.bin", PatternBytes(4 << 20));
+    std::unique_ptr<TProxy> proxy = TProxy::Dante(1080, folder.Path());
+    ASSERT_TRUE(proxy);
+    // The relay stands for the proxy and lets only part of the piece through at first.
+    TRelay relay(1090, 1080);
+    relay.HoldAfter(256 << 10);
+    TSkiff receive({"receive", "--folder", folder.Path("in")});
+    ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
+    TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "1", "--proxy", "127.0.0.1:1090"});
+    QDeadlineTimer deadline(120000);
+    while (relay.Forwarded() < (200 << 10) && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_GE(relay.Forwarded(), 200 << 10);
+    send.Signal(SIGINT);
+    const QByteArray cancel = QByteArray(Marker.data(), 16) + "9001";
+    while (!relay.FromSender(0).contains(cancel) && !deadline.hasExpired())
+        QThread::msleep(10);
+    relay.Release();
+    ASSERT_TRUE(send.WaitForLine("发送未完成：第0块已取消"));
+    EXPECT_EQ(send.Exit(), 1);
+    EXPECT_EQ(receive.Exit(), 1);
+    EXPECT_TRUE(receive.Out().last().contains("big.bin")) << receive.Out().last().toStdString();
+    EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files), QStringList{"big.bin0"});
+}
+
+TEST(CommandLine, WrongUseExplainsItself)
+{
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("x.bin", "x");
+    const QString passwordFile = folder.WriteBytes("password", "p\n");
+    const QList<QStringList> wrong{
+        {},
+        {"fly"},
+        {"send"},
+        {"send", file},
+        {"send", file, "--to"},
+        {"send", folder.Path("missing"), "--to", "127.0.0.1"},
+        {"send", file, "--to", "127.0.0.1", "--pieces", "many"},
+        {"send", file, "--to", "127.0.0.1", "--proxy", "1080"},
+        {"send", file, "--to", "127.0.0.1", "--proxy", "127.0.0.1:1080", "--user", "u"},
+        {"send", file, "--to", "127.0.0.1", "--user", "u", "--password-file", passwordFile},
+        {"send", file, "--to", "127.0.0.1", "--speed", "9"},
+        {"receive", "--folder"},
+        {"receive", "--port", "1"},
+    };
+    for (const QStringList& arguments : wrong) {
+        if (arguments.isEmpty())
+            continue; // no arguments open the window
+        TSkiff skiff(arguments);
+        EXPECT_EQ(skiff.Exit(), 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(skiff.Err().contains("usage: skiff")) << arguments.join(' ').toStdString();
+    }
+    // Settings the send itself refuses: one clear message, no pieces, exit 1.
+    TSkiff eleven({"send", file, "--to", "127.0.0.1", "--pieces", "11"});
+    EXPECT_EQ(eleven.Exit(), 1);
+    EXPECT_TRUE(eleven.Err().contains("线程数"));
+    TSkiff badPort({"send", file, "--to", "127.0.0.1", "--proxy", "127.0.0.1:http"});
+    EXPECT_EQ(badPort.Exit(), 1);
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList({"password", "x.bin"}));
+}
+
+// The window program, started without arguments: it listens on the Skiff
+// port and announces itself with "Add".
+TEST(WindowProgram, StartsListeningAndAnnouncesItself)
+{
+    QUdpSocket listener; // holds the presence port, so the program's own endpoint cannot
+    ASSERT_TRUE(listener.bind(QHostAddress::AnyIPv4, 56506));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TSkiff skiff({}, "Skiff");
+    QDeadlineTimer deadline(60000);
+    while (!listener.hasPendingDatagrams() && !deadline.hasExpired())
+        listener.waitForReadyRead(100);
+    ASSERT_TRUE(listener.hasPendingDatagrams());
+    const QNetworkDatagram datagram = listener.receiveDatagram();
+    EXPECT_EQ(datagram.data(), "Add");
+    EXPECT_EQ(datagram.destinationPort(), 56506);
+    EXPECT_TRUE(WaitForListener(43981));
+    EXPECT_TRUE(QDir(BinDir() + "MyFiles").exists());
+}
+
+} // namespace
