@@ -83,5 +83,6 @@ void TPresenceEndpoint::ReadPending()
             Send(PresenceAdd, from);
         if (reaction.changed)
             emit ListChanged(list_.Entries());
+        emit DatagramRead(sender, datagram.data());
     }
 }

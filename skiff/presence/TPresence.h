@@ -60,6 +60,8 @@ public:
 
 signals:
     void ListChanged(const QStringList& entries);
+    // Every datagram read, after the list has taken it.
+    void DatagramRead(const QString& sender, const QByteArray& datagram);
 
 private:
     void ReadPending();
