@@ -178,7 +178,10 @@ int Send(const QStringList& arguments)
         code = whole ? Whole : NotWhole;
         QCoreApplication::exit(code);
     });
-    TStopSignals stopSignals([&runner] { runner.CancelAll(); });
+    TStopSignals stopSignals([&runner] {
+        Print(stderr, QStringLiteral("skiff: cancelling the send"));
+        runner.CancelAll();
+    });
     if (!command.Start(file, settings))
         return NotWhole;
     QCoreApplication::exec();

@@ -9,6 +9,10 @@
 
 int main(int argc, char** argv)
 {
+    // Each piece's lockstep exchange runs in the event loop; the plain poll
+    // loop takes fewer system calls per message than the GLib one.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     if (argc > 1) {
         QCoreApplication application(argc, argv);
         return RunSkiffCommandLine(application.arguments().mid(1),

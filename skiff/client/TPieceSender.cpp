@@ -3,9 +3,9 @@
 #include "Gbk.h"
 #include "TMessages.h"
 
+#include "TPieceConnection.h"
+
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpSocket>
 
 const QString TPieceSender::TitleCreated = QStringLiteral("正在发送......");
 const QString TPieceSender::TitleConnecting = QStringLiteral("正在连接...");
@@ -32,10 +32,8 @@ TPieceSender::TPieceSender(const TPieceSettings& settings, TProgressBar* bar, TP
 
 TPieceSender::~TPieceSender()
 {
-    if (socket_) {
+    if (socket_)
         socket_->disconnect(this);
-        socket_->abort();
-    }
     // The record goes first (FormDestroy), which closes the piece if it is still open.
     connection_.Data = nullptr;
     data_.reset();
@@ -50,34 +48,29 @@ bool TPieceSender::Open()
     // A CONNECT request can only name a dotted address, so a bad peer address
     // fails here too, before anything goes out.
     const std::optional<quint32> address = ParseDottedIPv4(host);
-    if (!address || !ParseDottedIPv4(settings_.PeerAddress) || port < 1 || port > 65535) {
+    auto failAtOnce = [this] {
         connectFailed_ = true;
         TMessages::Instance().Warning(ConnectFailedText, QStringLiteral("消息"));
         End(TPieceOutcome::Failed);
         return false;
-    }
+    };
+    if (!address || !ParseDottedIPv4(settings_.PeerAddress) || port < 1 || port > 65535)
+        return failAtOnce();
 
-    socket_ = std::make_unique<QTcpSocket>();
-    connect(socket_.get(), &QAbstractSocket::stateChanged, this, &TPieceSender::SocketStateChanged);
-    connect(socket_.get(), &QAbstractSocket::connected, this, &TPieceSender::SocketConnected);
-    connect(socket_.get(), &QAbstractSocket::disconnected, this, &TPieceSender::SocketDisconnected);
-    connect(socket_.get(), &QIODevice::readyRead, this, &TPieceSender::SocketReadyRead);
-    // Socket errors are handled by the events above; a refused connection
-    // simply stays in the connecting stage (unless no one can cancel it).
-    connect(socket_.get(), &QAbstractSocket::errorOccurred, this, [this] {
-        if (socket_->state() == QAbstractSocket::ConnectedState)
-            return; // a drop: disconnected() follows
-        lost_ = true;
-        if (failWhenLost_)
-            End(TPieceOutcome::Failed);
-        else
-            emit ConnectionLost();
-    });
+    socket_ = std::make_unique<TPieceConnection>();
+    connect(socket_.get(), &TPieceConnection::Connecting, this,
+            [this] { SetTitle(TitleConnecting); });
+    connect(socket_.get(), &TPieceConnection::Connected, this, &TPieceSender::SocketConnected);
+    connect(socket_.get(), &TPieceConnection::Disconnected, this,
+            &TPieceSender::SocketDisconnected);
+    connect(socket_.get(), &TPieceConnection::Failed, this, &TPieceSender::SocketFailed);
+    connect(socket_.get(), &TPieceConnection::Arrived, this, &TPieceSender::SocketReadyRead);
 
     data_->PieceCount = QString::number(settings_.PieceCount);
     data_->PiecePath = settings_.PiecePath;
     data_->PieceName = QFileInfo(settings_.PiecePath).fileName();
-    socket_->connectToHost(QHostAddress(*address), quint16(port));
+    if (!socket_->Open(*address, quint16(port)))
+        return failAtOnce();
     return true;
 }
 
@@ -86,23 +79,34 @@ void TPieceSender::Cancel()
     if (Ended())
         return;
     const TSenderReaction reaction = SenderCancel(connection_);
-    if (!reaction.answer.isEmpty() && socket_)
-        Write(reaction.answer);
+    if (!reaction.answer.isEmpty() && socket_) {
+        // 9001 keeps to the lockstep: with a message under way it goes in
+        // place of the next one. Sent at once, it would cross the answer
+        // under way, which the piece would answer with another block after
+        // the receiver had closed; the reset that draws can swallow the 9002.
+        if (awaitingAnswer_)
+            cancelPending_ = true;
+        else
+            Write(reaction.answer);
+    }
     if (reaction.outcome != TPieceOutcome::Open)
         End(reaction.outcome);
 }
 
-void TPieceSender::SocketStateChanged(QAbstractSocket::SocketState state)
-{
-    if (state == QAbstractSocket::ConnectingState)
-        SetTitle(TitleConnecting);
-}
-
 void TPieceSender::SocketConnected()
 {
-    // Every message goes out at once: the exchange is lockstep.
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Write(MakeGreeting(settings_.Authenticate));
+}
+
+void TPieceSender::SocketFailed()
+{
+    // A refused or unreachable peer: nothing is shown, and the window stays
+    // connecting until Cancel (unless no one can press it).
+    lost_ = true;
+    if (failWhenLost_)
+        End(TPieceOutcome::Failed);
+    else
+        emit ConnectionLost();
 }
 
 void TPieceSender::SocketDisconnected()
@@ -115,21 +119,29 @@ void TPieceSender::SocketDisconnected()
         data_->Connected = false;
     }
     lost_ = true;
+    awaitingAnswer_ = false;
+    if (cancelPending_) {
+        End(TPieceOutcome::Cancelled); // the user has pressed Cancel already
+        return;
+    }
     if (failWhenLost_)
         End(TPieceOutcome::Failed);
     else
         emit ConnectionLost();
 }
 
-void TPieceSender::SocketReadyRead()
+void TPieceSender::SocketReadyRead(const QByteArray& bytes)
 {
-    buffered_.append(socket_->readAll());
+    buffered_.append(bytes);
     while (!Ended()) {
         const qsizetype length = SenderMessageLength(buffered_, connection_);
         if (length == 0)
             return;
-        const QByteArray message = buffered_.left(length);
-        buffered_.remove(0, length);
+        // Mostly one read is one whole answer: take it without copying.
+        const QByteArray message =
+            length == buffered_.size() ? std::exchange(buffered_, {}) : buffered_.left(length);
+        if (!buffered_.isEmpty())
+            buffered_.remove(0, length);
         Handle(message);
     }
 }
@@ -151,6 +163,15 @@ void TPieceSender::Handle(QByteArrayView message)
     if (ProxyRefused(message)) {
         End(TPieceOutcome::Failed);
         return;
+    }
+    if (message.startsWith(Marker)) {
+        awaitingAnswer_ = false;
+        const int code = message.size() < HeaderSize ? int(CodeUnreadable) : ParseHeader(message);
+        if (cancelPending_ && !IsFinalCode(code)) {
+            cancelPending_ = false;
+            Write(Header(CodeCancel));
+            return;
+        }
     }
     const TSenderReaction reaction = SenderDispatch(message, connection_);
     if (reaction.code == 0 && !reaction.opened && message.size() >= 2 && message[1] == 0x02 &&
@@ -179,9 +200,10 @@ void TPieceSender::Handle(QByteArrayView message)
 
 void TPieceSender::Write(const QByteArray& message)
 {
-    // One write per message, pushed out at once.
-    socket_->write(message);
-    socket_->flush();
+    // One write per message, out at once.
+    socket_->Write(message);
+    if (data_->Connected)
+        awaitingAnswer_ = true;
 }
 
 void TPieceSender::SetTitle(const QString& title)
@@ -200,7 +222,7 @@ void TPieceSender::End(TPieceOutcome outcome)
     if (socket_) {
         // The piece is over: the receiver sees the connection close.
         socket_->disconnect(this);
-        socket_->disconnectFromHost();
+        socket_->Close();
     }
     emit PieceEnded(outcome_);
 }

@@ -3,14 +3,13 @@
 #include "TPieceSettings.h"
 #include "uSocketCommon.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-class QTcpSocket;
+class TPieceConnection;
 
 // The sending half of one piece's connection, without a window: it connects
 // to the peer or the proxy, runs the opening exchange and the sender's steps
@@ -40,8 +39,9 @@ public:
     // the piece has failed.
     bool Open();
 
-    // The user's Cancel: 9001 while the opening exchange is done, otherwise
-    // the piece ends cancelled at once.
+    // The user's Cancel: 9001 while the opening exchange is done (in place of
+    // the next message when one is under way), otherwise the piece ends
+    // cancelled at once.
     void Cancel();
 
     TPieceOutcome Outcome() const { return outcome_; }
@@ -63,10 +63,10 @@ signals:
     void ConnectionLost();
 
 private:
-    void SocketStateChanged(QAbstractSocket::SocketState state);
     void SocketConnected();
     void SocketDisconnected();
-    void SocketReadyRead();
+    void SocketFailed();
+    void SocketReadyRead(const QByteArray& bytes);
     void Handle(QByteArrayView message);
     bool ProxyRefused(QByteArrayView message) const;
     void Write(const QByteArray& message);
@@ -74,7 +74,7 @@ private:
     void End(TPieceOutcome outcome);
 
     TPieceSettings settings_;
-    std::unique_ptr<QTcpSocket> socket_; // PieceConnection, owned by no window
+    std::unique_ptr<TPieceConnection> socket_; // PieceConnection, owned by no window
     std::unique_ptr<TSocketData> data_;
     TSenderConnection connection_;
     QByteArray buffered_;
@@ -84,6 +84,8 @@ private:
     bool connectFailed_ = false; // ConnectFailed
     bool credentialsSent_ = false;
     bool lost_ = false;
+    bool awaitingAnswer_ = false; // a protocol message is under way
+    bool cancelPending_ = false;  // 9001 goes in place of the next message
 };
 
 // The words of an outcome, for log lines.

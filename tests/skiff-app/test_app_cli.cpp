@@ -49,6 +49,18 @@ public:
         }
         return Out().contains(line);
     }
+    // Waits until the process has written `text` on its error output.
+    bool WaitForError(const QString& text)
+    {
+        QDeadlineTimer deadline(120000);
+        process_.setReadChannel(QProcess::StandardError);
+        while (!Err().contains(text) && !deadline.hasExpired()) {
+            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning)
+                break;
+        }
+        process_.setReadChannel(QProcess::StandardOutput);
+        return Err().contains(text);
+    }
     int Exit()
     {
         EXPECT_TRUE(process_.waitForFinished(300000));
@@ -182,15 +194,19 @@ TEST(CommandLine, InterruptCancelsTheSend)
         QThread::msleep(10);
     ASSERT_GE(relay.Forwarded(), 200 << 10);
     send.Signal(SIGINT);
-    const QByteArray cancel = QByteArray(Marker.data(), 16) + "9001";
-    while (!relay.FromSender(0).contains(cancel) && !deadline.hasExpired())
-        QThread::msleep(10);
+    // The cancel is under way once the program says so; 9001 then follows
+    // the answer to the message the relay holds.
+    ASSERT_TRUE(send.WaitForError("cancelling"));
     relay.Release();
-    ASSERT_TRUE(send.WaitForLine("发送未完成：第0块已取消"));
+    ASSERT_TRUE(send.WaitForLine("发送未完成：第0块已取消"))
+        << send.Out().join('\n').toStdString() << send.Err().toStdString();
     EXPECT_EQ(send.Exit(), 1);
     EXPECT_EQ(receive.Exit(), 1);
     EXPECT_TRUE(receive.Out().last().contains("big.bin")) << receive.Out().last().toStdString();
     EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files), QStringList{"big.bin0"});
+    const QByteArray wire = relay.FromSender(0);
+    EXPECT_TRUE(wire.contains(QByteArray(Marker.data(), 16) + "9001"));
+    EXPECT_FALSE(wire.contains(QByteArray(Marker.data(), 16) + "1009"));
 }
 
 TEST(CommandLine, WrongUseExplainsItself)

@@ -233,7 +233,8 @@ TEST(CancelledSend, KeepsThePartialPieceAndMergesNothing)
 
     EXPECT_EQ(sender.Outcome(), TPieceOutcome::Cancelled);
     const QByteArray wire = relay.FromSender(0);
-    EXPECT_TRUE(wire.contains(Header(CodeCancel))) << "9001 on the wire";
+    EXPECT_TRUE(wire.endsWith(Header(CodeCancel)))
+        << "9001 on the wire, in place of the next block: nothing after it";
     EXPECT_FALSE(wire.contains(Header(CodeLastBlock)));
     EXPECT_EQ(bench.fileEnds, QList<bool>{false});
     EXPECT_FALSE(bench.receiveLog.contains("合并成功"));

@@ -1,0 +1,204 @@
+// Sending speed over loopback against the limit of the lockstep exchange.
+//
+// Sends a 256 MiB file with 1 and with 10 pieces (the send command, window-
+// less pieces and the receiving server, all in this process), and in the same
+// run measures the limit: a plain loop of 1 044-byte messages, each answered
+// by 20 bytes, over one loopback connection between two threads. Prints each
+// figure against that limit, and ten pieces against one.
+//
+// The program runs itself inside a network namespace of its own (unshare -n),
+// since the receiver takes the Skiff port.
+//
+//   bench_skiff_send [MiB]        (default 256)
+#include "THeadlessRunner.h"
+#include "TFileServer.h"
+#include "TSendCommand.h"
+#include "TSkiffHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+bool ExchangeAll(int fd, char* data, size_t size, bool send)
+{
+    while (size > 0) {
+        const ssize_t n = send ? ::send(fd, data, size, MSG_NOSIGNAL) : ::recv(fd, data, size, 0);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Messages per second of the plain lockstep loop.
+double LockstepLimit(int messages)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 1);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    std::thread answerer([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        char message[1044];
+        char answer[20] = {};
+        for (int i = 0; i < messages; ++i) {
+            if (!ExchangeAll(fd, message, sizeof message, false) ||
+                !ExchangeAll(fd, answer, sizeof answer, true))
+                break;
+        }
+        ::close(fd);
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    char message[1044] = {};
+    char answer[20];
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < messages; ++i) {
+        if (!ExchangeAll(fd, message, sizeof message, true) ||
+            !ExchangeAll(fd, answer, sizeof answer, false))
+            break;
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    answerer.join();
+    ::close(fd);
+    ::close(listener);
+    return messages / seconds;
+}
+
+struct TSendFigures {
+    double transferSeconds = 0; // from the first piece's start to the last piece's end
+    double wholeSeconds = 0;    // from the split to the merged file
+    bool whole = false;
+};
+
+TSendFigures Send(const QString& file, const QString& received, int pieces)
+{
+    TFileServer server;
+    if (!server.Start(received, SkiffPort)) {
+        std::fprintf(stderr, "cannot listen on the Skiff port\n");
+        std::exit(1);
+    }
+    THeadlessRunner runner;
+    TSendCommand command(runner);
+    TSendFigures figures;
+    QElapsedTimer whole;
+    QElapsedTimer transfer;
+    bool sent = false;
+    bool merged = false;
+    QObject::connect(&command, &TSendCommand::Log, [&](const QString& line) {
+        if (line == TSendCommand::LogSending)
+            transfer.start();
+    });
+    QObject::connect(&command, &TSendCommand::SendEnded, [&](bool ok) {
+        figures.transferSeconds = transfer.nsecsElapsed() / 1e9;
+        figures.whole = ok;
+        sent = true;
+    });
+    QObject::connect(&server, &TFileServer::ReceiveLog, [&](const QString& line) {
+        if (TSkiffHost::FileEndOf(line) != TSkiffHost::TFileEnd::None) {
+            figures.whole = figures.whole && TSkiffHost::FileEndOf(line) == TSkiffHost::TFileEnd::Whole;
+            figures.wholeSeconds = whole.nsecsElapsed() / 1e9;
+            merged = true;
+        }
+    });
+    TSendSettings settings;
+    settings.PeerAddress = "127.0.0.1";
+    settings.Pieces = pieces;
+    whole.start();
+    if (!command.Start(file, settings)) {
+        std::fprintf(stderr, "the send did not start\n");
+        std::exit(1);
+    }
+    while (!(sent && merged))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QFile::remove(QDir(received).filePath(QFileInfo(file).fileName()));
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("SKIFF_BENCH_NETNS")) {
+        // Into a namespace of our own, with loopback up.
+        ::setenv("SKIFF_BENCH_NETNS", "1", 1);
+        std::vector<char*> arguments{const_cast<char*>("unshare"), const_cast<char*>("-n"),
+                                     const_cast<char*>("sh"), const_cast<char*>("-c"),
+                                     const_cast<char*>("ip link set lo up && exec \"$0\" \"$@\"")};
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        ::execvp("unshare", arguments.data());
+        std::perror("unshare");
+        return 1;
+    }
+    // As the program runs its event loop.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+    QCoreApplication application(argc, argv);
+    const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 256;
+    QTemporaryDir folder;
+    const QString file = folder.filePath("bench.bin");
+    const QString received = folder.filePath("MyFiles");
+    QDir().mkpath(received);
+    {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        quint32 state = 12345;
+        for (qint64 m = 0; m < mib; ++m) {
+            for (char& c : block) {
+                state = state * 1103515245u + 12345u;
+                c = char(state >> 24);
+            }
+            out.write(block);
+        }
+    }
+    const double bytes = double(mib) * (1 << 20);
+
+    const double limitMessages = LockstepLimit(200000);
+    const double limitRate = limitMessages * 1024; // payload bytes per second
+    const TSendFigures one = Send(file, received, 1);
+    const TSendFigures ten = Send(file, received, 10);
+    const double oneRate = bytes / one.transferSeconds;
+    const double tenRate = bytes / ten.transferSeconds;
+
+    std::printf("file: %lld MiB over loopback\n", static_cast<long long>(mib));
+    std::printf("lockstep limit: %.0f messages/s = %.1f MiB/s of 1 KiB blocks\n", limitMessages,
+                limitRate / (1 << 20));
+    std::printf("1 piece:   %.1f MiB/s while sending (%.2f s), %.2f s split to merged, %s\n",
+                oneRate / (1 << 20), one.transferSeconds, one.wholeSeconds,
+                one.whole ? "whole" : "NOT WHOLE");
+    std::printf("10 pieces: %.1f MiB/s while sending (%.2f s), %.2f s split to merged, %s\n",
+                tenRate / (1 << 20), ten.transferSeconds, ten.wholeSeconds,
+                ten.whole ? "whole" : "NOT WHOLE");
+    std::printf("1 piece against the limit: %.0f%% (goal: at least 70%%)\n",
+                100 * oneRate / limitRate);
+    std::printf("10 pieces against 1 piece: %.2f times (goal: at least 2)\n", tenRate / oneRate);
+    return one.whole && ten.whole ? 0 : 1;
+}
