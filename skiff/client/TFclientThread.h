@@ -3,6 +3,7 @@
 #include "TPieceSettings.h"
 #include "uSocketCommon.h"
 
+#include <QPointer>
 #include <QThread>
 
 #include <functional>
@@ -36,6 +37,6 @@ protected:
 private:
     const TPieceSettings settings_;
     TPieceRunner& runner_;
-    QObject* mainContext_;
+    QPointer<QObject> mainContext_;
     TEndHandler ended_;
 };

@@ -14,6 +14,17 @@ TSendCommand::TSendCommand(TPieceRunner& runner, QObject* parent) : QObject(pare
 {
 }
 
+TSendCommand::~TSendCommand()
+{
+    // A worker whose end was handled only returns from its thread; one still
+    // waiting for its hand-over cannot be waited for here, in the thread it
+    // waits on, and finds its hand-over dropped with this object.
+    for (const QPointer<TFclientThread>& worker : std::as_const(workers_)) {
+        if (worker && endedPieces_ == sendPieces_)
+            worker->wait();
+    }
+}
+
 bool TSendCommand::Start(const QString& file, const TSendSettings& settings)
 {
     if (sending_)
@@ -39,10 +50,12 @@ bool TSendCommand::Start(const QString& file, const TSendSettings& settings)
     emit Log(LogSending);
 
     outcomes_ = QList<TPieceOutcome>(sendPieces_, TPieceOutcome::Open);
+    workers_.clear();
     for (int k = 0; k < sendPieces_; ++k) {
         auto* worker = new TFclientThread(
             MakePieceSettings(settings, sendFile_, k), runner_, this,
             [this](int index, TPieceOutcome outcome) { PieceEnded(index, outcome); });
+        workers_.append(worker);
         worker->start();
     }
     return true;

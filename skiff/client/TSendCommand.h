@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 // The send command of the main window without its widgets: the send state,
@@ -20,6 +21,8 @@ public:
     static const QString LogSent;      // "发送成功"
 
     explicit TSendCommand(TPieceRunner& runner, QObject* parent = nullptr);
+    // Waits for the workers whose end has been handled to finish.
+    ~TSendCommand() override;
 
     // The send of `file` once it has been chosen: checks the settings, splits
     // the file and starts a worker per piece. False when the send stopped
@@ -53,4 +56,5 @@ private:
     int endedPieces_ = 0; // EndedPieces
     QString sendFile_;    // SendFile
     QList<TPieceOutcome> outcomes_;
+    QList<QPointer<TFclientThread>> workers_;
 };
