@@ -68,6 +68,20 @@ QPixmap Banner(const QSize& size)
     return pixmap;
 }
 
+// The thread count box: at most one character can be typed; the arrows still reach 10.
+class TThreadSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        if (text.size() > 1 && text != textFromValue(value()))
+            return QValidator::Invalid;
+        return QSpinBox::validate(text, pos);
+    }
+};
+
 QListWidget* MakeLog(QGroupBox* box)
 {
     auto* list = new QListWidget(box);
@@ -122,7 +136,7 @@ void TFClientMain::BuildTopPanel()
     Label1 = MakeLabel(QStringLiteral("对方IP地址："), Panel2, 16, 16);
     IPEdit = MakeEdit(QStringLiteral("127.0.0.1"), Panel2, {96, 9, 185, 20});
     Label2 = MakeLabel(QStringLiteral("线程数："), Panel2, 292, 16);
-    SpinEditThread = new QSpinBox(Panel2);
+    SpinEditThread = new TThreadSpinBox(Panel2);
     SpinEditThread->setGeometry(336, 8, 41, 21);
     SpinEditThread->setRange(1, MaxPieces);
     SpinEditThread->setValue(5);

@@ -65,6 +65,14 @@ TEST(MainWindow, StartsAsDesigned)
     EXPECT_EQ(m.SpinEditThread->value(), 5);
     EXPECT_EQ(m.SpinEditThread->minimum(), 1);
     EXPECT_EQ(m.SpinEditThread->maximum(), 10);
+    // At most one character can be typed; the arrows still reach 10.
+    m.SpinEditThread->selectAll();
+    QTest::keyClicks(m.SpinEditThread, "10");
+    EXPECT_EQ(m.SpinEditThread->text(), "1");
+    m.SpinEditThread->setValue(9);
+    m.SpinEditThread->stepUp();
+    EXPECT_EQ(m.SpinEditThread->value(), 10);
+    m.SpinEditThread->setValue(5);
     EXPECT_EQ(m.BtnSend->text(), "发送文件");
     EXPECT_EQ(m.BtnSend->geometry(), QRect(384, 8, 73, 30));
     EXPECT_EQ(m.BtnClear->text(), "清除日志");
