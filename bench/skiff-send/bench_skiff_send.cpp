@@ -10,8 +10,8 @@
 // since the receiver takes the Skiff port.
 //
 //   bench_skiff_send [MiB]        (default 256)
-#include "THeadlessRunner.h"
 #include "TFileServer.h"
+#include "THeadlessRunner.h"
 #include "TSendCommand.h"
 #include "TSkiffHost.h"
 
@@ -121,7 +121,8 @@ TSendFigures Send(const QString& file, const QString& received, int pieces)
     });
     QObject::connect(&server, &TFileServer::ReceiveLog, [&](const QString& line) {
         if (TSkiffHost::FileEndOf(line) != TSkiffHost::TFileEnd::None) {
-            figures.whole = figures.whole && TSkiffHost::FileEndOf(line) == TSkiffHost::TFileEnd::Whole;
+            figures.whole =
+                figures.whole && TSkiffHost::FileEndOf(line) == TSkiffHost::TFileEnd::Whole;
             figures.wholeSeconds = whole.nsecsElapsed() / 1e9;
             merged = true;
         }
