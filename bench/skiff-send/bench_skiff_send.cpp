@@ -6,10 +6,14 @@
 // by 20 bytes, over one loopback connection between two threads. Prints each
 // figure against that limit, and ten pieces against one.
 //
+// Loopback speed on a shared machine drifts by a third within a minute, so
+// the three measures are taken in turn for a few rounds, and the medians of
+// the rounds' ratios are the result.
+//
 // The program runs itself inside a network namespace of its own (unshare -n),
 // since the receiver takes the Skiff port.
 //
-//   bench_skiff_send [MiB]        (default 256)
+//   bench_skiff_send [MiB] [rounds]        (default 256 MiB, 3 rounds)
 #include "TFileServer.h"
 #include "THeadlessRunner.h"
 #include "TSendCommand.h"
@@ -27,9 +31,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -88,6 +94,13 @@ double LockstepLimit(int messages)
     ::close(fd);
     ::close(listener);
     return messages / seconds;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct TSendFigures {
@@ -182,24 +195,33 @@ int main(int argc, char** argv)
     }
     const double bytes = double(mib) * (1 << 20);
 
-    const double limitMessages = LockstepLimit(200000);
-    const double limitRate = limitMessages * 1024; // payload bytes per second
-    const TSendFigures one = Send(file, received, 1);
-    const TSendFigures ten = Send(file, received, 10);
-    const double oneRate = bytes / one.transferSeconds;
-    const double tenRate = bytes / ten.transferSeconds;
-
-    std::printf("file: %lld MiB over loopback\n", static_cast<long long>(mib));
-    std::printf("lockstep limit: %.0f messages/s = %.1f MiB/s of 1 KiB blocks\n", limitMessages,
-                limitRate / (1 << 20));
-    std::printf("1 piece:   %.1f MiB/s while sending (%.2f s), %.2f s split to merged, %s\n",
-                oneRate / (1 << 20), one.transferSeconds, one.wholeSeconds,
-                one.whole ? "whole" : "NOT WHOLE");
-    std::printf("10 pieces: %.1f MiB/s while sending (%.2f s), %.2f s split to merged, %s\n",
-                tenRate / (1 << 20), ten.transferSeconds, ten.wholeSeconds,
-                ten.whole ? "whole" : "NOT WHOLE");
-    std::printf("1 piece against the limit: %.0f%% (goal: at least 70%%)\n",
-                100 * oneRate / limitRate);
-    std::printf("10 pieces against 1 piece: %.2f times (goal: at least 2)\n", tenRate / oneRate);
-    return one.whole && ten.whole ? 0 : 1;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::printf("file: %lld MiB over loopback, %d rounds\n", static_cast<long long>(mib), rounds);
+    std::vector<double> againstLimit;
+    std::vector<double> tenAgainstOne;
+    bool allWhole = true;
+    for (int round = 1; round <= rounds; ++round) {
+        const double limitMessages = LockstepLimit(200000);
+        const double limitRate = limitMessages * 1024; // payload bytes per second
+        const TSendFigures one = Send(file, received, 1);
+        const TSendFigures ten = Send(file, received, 10);
+        const double oneRate = bytes / one.transferSeconds;
+        const double tenRate = bytes / ten.transferSeconds;
+        againstLimit.push_back(oneRate / limitRate);
+        tenAgainstOne.push_back(tenRate / oneRate);
+        allWhole = allWhole && one.whole && ten.whole;
+        std::printf("round %d: limit %.0f messages/s = %.1f MiB/s of 1 KiB blocks; "
+                    "1 piece %.1f MiB/s (%.2f s sending, %.2f s split to merged, %s); "
+                    "10 pieces %.1f MiB/s (%.2f s, %.2f s, %s)\n",
+                    round, limitMessages, limitRate / (1 << 20), oneRate / (1 << 20),
+                    one.transferSeconds, one.wholeSeconds, one.whole ? "whole" : "NOT WHOLE",
+                    tenRate / (1 << 20), ten.transferSeconds, ten.wholeSeconds,
+                    ten.whole ? "whole" : "NOT WHOLE");
+        std::fflush(stdout);
+    }
+    std::printf("1 piece against the limit: %.0f%% (median; goal: at least 70%%)\n",
+                100 * Median(againstLimit));
+    std::printf("10 pieces against 1 piece: %.2f times (median; goal: at least 2)\n",
+                Median(tenAgainstOne));
+    return allWhole ? 0 : 1;
 }

@@ -11,10 +11,13 @@ namespace {
 QByteArray HeaderBytes(int code)
 {
     Q_ASSERT(code >= 1000 && code <= 9999);
+    // Room for a block behind it: most headers start a message with a payload.
     QByteArray header;
     header.reserve(MaxMessageSize);
     header.append(Marker.data(), Marker.size());
-    header.append(QByteArray::number(code));
+    const char digits[4] = {char('0' + code / 1000), char('0' + code / 100 % 10),
+                            char('0' + code / 10 % 10), char('0' + code % 10)};
+    header.append(digits, sizeof digits);
     return header;
 }
 
@@ -114,15 +117,6 @@ QByteArray ReceiverLastBlock(QByteArrayView payload, TReceiverConnection& c)
     return Header(CodePieceComplete);
 }
 
-// Reads exactly n bytes of the piece; false when the piece gives fewer.
-bool ReadBlock(TSocketData& data, qint32 n, QByteArray& block)
-{
-    block.resize(n);
-    if (n == 0)
-        return true;
-    return data.Stream->read(block.data(), n) == n;
-}
-
 QByteArray SenderBlock(int code, TSocketData& data)
 {
     if (!data.StreamOpen)
@@ -132,19 +126,18 @@ QByteArray SenderBlock(int code, TSocketData& data)
         n = data.Remaining >= 0 && data.Remaining <= BlockSize ? data.Remaining : BlockSize;
     else
         n = std::clamp<qint32>(data.Remaining, 0, BlockSize);
-    QByteArray block;
-    if (!ReadBlock(data, n, block))
+    int answer = CodeFirstBlock;
+    if (code != CodeInfoTaken)
+        answer = data.Remaining - n == 0 ? CodeLastBlock : CodeBlock;
+    // The block is read straight behind the header: one buffer per message.
+    QByteArray message = Header(answer);
+    message.resize(HeaderSize + n);
+    if (n > 0 && data.Stream->read(message.data() + HeaderSize, n) != n)
         return Header(CodeSenderFailed);
     data.Remaining -= n;
     if (data.ProgressBar)
         data.ProgressBar->SetPosition(data.ProgressBar->Position() + n);
     ShowProgress(data);
-    int answer = CodeFirstBlock;
-    if (code != CodeInfoTaken)
-        answer = data.Remaining == 0 ? CodeLastBlock : CodeBlock;
-    QByteArray message;
-    MakeHeader(answer, message);
-    AppendPayload(block.constData(), block.size(), message);
     return message;
 }
 

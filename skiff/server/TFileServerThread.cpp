@@ -3,10 +3,16 @@
 #include "uSocketCommon.h"
 
 #include <QMutexLocker>
-#include <QTcpSocket>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 TFileServerThread::TFileServerThread(qintptr descriptor, const QString& folder,
                                      TReceiveState* state, int waitMs, QObject* parent)
@@ -31,22 +37,46 @@ void TFileServerThread::CutOff()
         ::shutdown(static_cast<int>(descriptor_), SHUT_RDWR);
 }
 
+namespace {
+
+// Sends all of the answer; false when the socket broke or stayed full for the
+// send time-out.
+bool SendAll(int fd, QByteArrayView answer)
+{
+    qsizetype at = 0;
+    while (at < answer.size()) {
+        const ssize_t n = ::send(fd, answer.data() + at, size_t(answer.size() - at), MSG_NOSIGNAL);
+        if (n >= 0)
+            at += n;
+        else if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TFileServerThread::run()
 {
-    QTcpSocket socket;
+    const int fd = static_cast<int>(descriptor_);
     {
         QMutexLocker lock(&cutMutex_);
-        socketOpen_ = socket.setSocketDescriptor(descriptor_);
-        if (!socketOpen_ || cutOff_) {
-            lock.unlock();
-            socket.abort();
-            if (!socketOpen_)
-                ::close(static_cast<int>(descriptor_));
+        if (cutOff_) {
+            ::close(fd);
             return;
         }
+        socketOpen_ = true;
     }
     // One write per message and no Nagle delay: the exchange is lockstep.
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // Blocking calls bounded by the wait: one system call per read and per
+    // answer, which is what sets the pace of a lockstep exchange.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int waitMs = std::max(waitMs_, 1); // a zero time-out would mean none
+    const timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
 
     const std::unique_ptr<TSocketData> data = NewSocketData();
     TReceiverConnection connection;
@@ -55,35 +85,38 @@ void TFileServerThread::run()
     connection.State = state_;
 
     QByteArray pending;
+    std::vector<char> buffer(65536);
     bool open = true;
     while (open && !isInterruptionRequested()) {
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The peer closed, nothing came within the wait, or the connection
+        // was cut off or broke.
+        if (n <= 0)
+            break;
+        pending.append(buffer.data(), n);
         qsizetype length;
         while (open && (length = ReceiverMessageLength(pending, connection)) > 0) {
             const TReceiverReply reply =
                 ReceiverHandle(QByteArrayView(pending).first(length), connection);
             pending.remove(0, length);
-            if (!reply.answer.isEmpty()) {
-                // A failed send marks the connection closed; nothing is raised.
-                open = socket.write(reply.answer) == reply.answer.size() &&
-                       socket.waitForBytesWritten(waitMs_);
-            }
+            // A failed send marks the connection closed; nothing is raised.
+            if (!reply.answer.isEmpty())
+                open = SendAll(fd, reply.answer);
             if (reply.final)
                 open = false;
         }
-        if (!open)
-            break;
-        // The peer closed, nothing came within the wait, or the connection was cut off.
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(waitMs_))
-            break;
-        const QByteArray bytes = socket.readAll();
-        if (bytes.isEmpty())
-            break;
-        pending += bytes;
+        // Half a message: acknowledge it at once. A relay that cuts messages
+        // into parts holds the rest back until the first part is acknowledged,
+        // and a delayed acknowledgement would cost every message tens of ms.
+        if (open && !pending.isEmpty())
+            ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     }
     ResetSocketData(*data);
     {
         QMutexLocker lock(&cutMutex_);
-        socket.abort();
+        ::close(fd);
         socketOpen_ = false;
     }
     ticket_ = connection.Ticket;

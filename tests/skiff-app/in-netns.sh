@@ -1,8 +1,11 @@
 #!/bin/sh
 # Runs a command inside a network namespace of its own, with loopback up and a
 # broadcast route over it, so that nothing a test sends leaves the machine and
-# fixed ports never meet another test's.
-exec unshare -n sh -c '
+# fixed ports never meet another test's. The command also runs as the first
+# process of a process namespace of its own: when it ends, or when this script
+# is killed on a time-out, every process it started (a proxy, a copy of Skiff)
+# ends with it and none keeps the test run's output open.
+exec unshare -n -p -f --kill-child sh -c '
 ip link set lo up &&
 ip route add broadcast 255.255.255.255 dev lo src 127.0.0.1 &&
 exec "$@"' in-netns "$@"
