@@ -17,7 +17,6 @@
 #include "TFileServer.h"
 #include "THeadlessRunner.h"
 #include "TSendCommand.h"
-#include "TSkiffHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -121,24 +121,20 @@ TSendFigures Send(const QString& file, const QString& received, int pieces)
     TSendFigures figures;
     QElapsedTimer whole;
     QElapsedTimer transfer;
-    bool sent = false;
-    bool merged = false;
+    // Either end may come first: the last answer or the receiver's merge.
+    std::optional<bool> sentWhole;
+    std::optional<bool> fileWhole;
     QObject::connect(&command, &TSendCommand::Log, [&](const QString& line) {
         if (line == TSendCommand::LogSending)
             transfer.start();
     });
     QObject::connect(&command, &TSendCommand::SendEnded, [&](bool ok) {
         figures.transferSeconds = transfer.nsecsElapsed() / 1e9;
-        figures.whole = ok;
-        sent = true;
+        sentWhole = ok;
     });
-    QObject::connect(&server, &TFileServer::ReceiveLog, [&](const QString& line) {
-        if (TSkiffHost::FileEndOf(line) != TSkiffHost::TFileEnd::None) {
-            figures.whole =
-                figures.whole && TSkiffHost::FileEndOf(line) == TSkiffHost::TFileEnd::Whole;
-            figures.wholeSeconds = whole.nsecsElapsed() / 1e9;
-            merged = true;
-        }
+    QObject::connect(&server, &TFileServer::FileEnded, [&](const QString&, bool merged) {
+        figures.wholeSeconds = whole.nsecsElapsed() / 1e9;
+        fileWhole = merged;
     });
     TSendSettings settings;
     settings.PeerAddress = "127.0.0.1";
@@ -148,8 +144,9 @@ TSendFigures Send(const QString& file, const QString& received, int pieces)
         std::fprintf(stderr, "the send did not start\n");
         std::exit(1);
     }
-    while (!(sent && merged))
+    while (!(sentWhole && fileWhole))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    figures.whole = *sentWhole && *fileWhole;
     QFile::remove(QDir(received).filePath(QFileInfo(file).fileName()));
     return figures;
 }

@@ -32,11 +32,6 @@ public:
     TFileServer& Server() { return server_; }
     TPresenceEndpoint& Presence() { return presence_; }
 
-    // Whether a receive-log line ends a file, and if so whether it arrived
-    // whole (merged) or not.
-    enum class TFileEnd { None, Whole, NotWhole };
-    static TFileEnd FileEndOf(const QString& line);
-
 signals:
     void ReceiveLog(const QString& line);
     void OnlineListChanged(const QStringList& entries);

@@ -116,6 +116,7 @@ void TFileServer::MergeCheck(const QString& mergedName)
                             .arg(decision.MergedName)
                             .arg(decision.ExpectedPieces)
                             .arg(decision.WholePieces));
+        emit FileEnded(decision.MergedName, false);
         return;
     case TMergeVerdict::Merge:
         break;
@@ -123,7 +124,8 @@ void TFileServer::MergeCheck(const QString& mergedName)
     emit ReceiveLog(QStringLiteral("成功接收"));
     emit ReceiveLog(QStringLiteral("正在合并文件..."));
     const QString target = folder_ + u'/' + decision.MergedName;
-    if (const std::optional<QString> error = MergePieces(target, decision.ExpectedPieces)) {
+    const std::optional<QString> error = MergePieces(target, decision.ExpectedPieces);
+    if (error) {
         // The pieces stay, so nothing received is lost.
         emit ReceiveLog(QStringLiteral("合并失败：") + *error);
     } else {
@@ -131,4 +133,5 @@ void TFileServer::MergeCheck(const QString& mergedName)
         emit ReceiveLog(QStringLiteral("合并成功"));
     }
     state_.MergeFinished(decision.MergedName);
+    emit FileEnded(decision.MergedName, !error);
 }

@@ -51,6 +51,9 @@ signals:
     void ReceiveLog(const QString& line);
     // A connection has ended and its merge check has run.
     void ConnectionEnded();
+    // A file's connections have all ended: merged whole, or not received
+    // whole (a piece missing or cut short, or the merge failed).
+    void FileEnded(const QString& mergedName, bool whole);
 
 private:
     void ServerSocketFileSvrListen();

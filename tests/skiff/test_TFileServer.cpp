@@ -53,6 +53,10 @@ protected:
         QObject::connect(&server_, &TFileServer::ReceiveLog,
                          [this](const QString& line) { log_ << line; });
         QObject::connect(&server_, &TFileServer::ConnectionEnded, [this] { ++ended_; });
+        QObject::connect(&server_, &TFileServer::FileEnded,
+                         [this](const QString& name, bool whole) {
+                             fileEnds_ << Ends{{name, whole}};
+                         });
         ASSERT_TRUE(server_.Start(folder_, 0, QHostAddress::LocalHost));
         ASSERT_NE(server_.Port(), 0);
     }
@@ -120,6 +124,8 @@ protected:
     QString folder_;
     TFileServer server_;
     QStringList log_;
+    using Ends = QList<std::pair<QString, bool>>;
+    Ends fileEnds_;
     int ended_ = 0;
 };
 
@@ -132,6 +138,7 @@ TEST_F(FileServer, ThreePiecesAreMergedByteIdentical)
                   (QStringList{"PorxyOK", "1002", "1004", "1006", "1008", "1008", "1010"}));
     }
     EXPECT_EQ(log_, Merged);
+    EXPECT_EQ(fileEnds_, (Ends{{"x.txt", true}}));
     EXPECT_EQ(ReadAll(folder_ + "/x.txt"), bytes);
     EXPECT_EQ(FilesIn(folder_), QStringList{"x.txt"}) << "pieces deleted, nothing else left";
     EXPECT_EQ(server_.RunningConnections(), 0);
@@ -192,6 +199,7 @@ TEST_F(FileServer, APieceNotReceivedWholeStopsTheMergeAndTheLogSaysSo)
     };
     for (const TCase& c : cases) {
         log_.clear();
+        fileEnds_.clear();
         const QString name = QStringLiteral("c%1.bin").arg(static_cast<int>(c.end));
         const QByteArray bytes = Pattern(5000, 11);
         std::vector<TRawPiece> pieces = Pieces(name, bytes, 2);
@@ -202,6 +210,7 @@ TEST_F(FileServer, APieceNotReceivedWholeStopsTheMergeAndTheLogSaysSo)
         ASSERT_EQ(log_.size(), 1) << c.name << ": " << log_.join(" / ").toStdString();
         EXPECT_TRUE(log_[0].contains("未完整接收") && log_[0].contains(name))
             << log_[0].toStdString();
+        EXPECT_EQ(fileEnds_, (Ends{{name, false}})) << c.name;
         EXPECT_FALSE(QFileInfo::exists(folder_ + '/' + name)) << c.name;
         // The pieces stay as they came: the whole one and the part of the other.
         EXPECT_EQ(ReadAll(folder_ + '/' + name + "0"), bytes.left(2500)) << c.name;
@@ -226,6 +235,22 @@ TEST_F(FileServer, TwoFilesSentAtOnceBothArriveWhole)
     EXPECT_EQ(log_.count("正在合并文件..."), 2);
     EXPECT_EQ(log_.count("合并成功"), 2);
     EXPECT_EQ(log_.size(), 6);
+    EXPECT_EQ(fileEnds_.size(), 2);
+    EXPECT_TRUE(fileEnds_.contains({"a.bin", true}) && fileEnds_.contains({"b.bin", true}));
+}
+
+TEST_F(FileServer, AFailedMergeKeepsThePiecesAndEndsTheFileNotWhole)
+{
+    // The final name is taken by a folder, so the merged file cannot take it.
+    ASSERT_TRUE(QDir(folder_).mkdir("d.bin"));
+    const QByteArray bytes = Pattern(4000, 31);
+    Send(Pieces("d.bin", bytes, 2));
+    ASSERT_EQ(log_.size(), 3) << log_.join(" / ").toStdString();
+    EXPECT_EQ(log_.first(2), Merged.first(2));
+    EXPECT_TRUE(log_[2].startsWith("合并失败：")) << log_[2].toStdString();
+    EXPECT_EQ(fileEnds_, (Ends{{"d.bin", false}}));
+    EXPECT_EQ(ReadAll(folder_ + "/d.bin0"), bytes.left(2000));
+    EXPECT_EQ(ReadAll(folder_ + "/d.bin1"), bytes.mid(2000));
 }
 
 TEST_F(FileServer, MessagesCutIntoSmallWritesStillGiveTheFile)
@@ -241,6 +266,7 @@ TEST_F(FileServer, MessagesCutIntoSmallWritesStillGiveTheFile)
     };
     for (const TCase& c : cases) {
         log_.clear();
+        fileEnds_.clear();
         TCuttingRelay relay(server_.Port(), c.chunk);
         const QByteArray bytes = Pattern(5000, 31);
         const QString name = c.name[0] == 'o' ? "one.bin" : "random.bin";
