@@ -1,5 +1,6 @@
 #include "UnitLogin.h"
 
+#include "SongFont.h"
 #include "TMessages.h"
 
 #include <QCloseEvent>
@@ -87,9 +88,7 @@ TFormLogin::TFormLogin(TPasswordStore& store, QWidget* parent)
     setWindowTitle(QStringLiteral("用户登陆"));
     setModal(true);
     setFixedSize(300, 105);
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSize(9);
-    setFont(font);
+    setFont(SongFont());
 
     ImageLoad = new QLabel(this);
     ImageLoad->setObjectName(QStringLiteral("ImageLoad"));

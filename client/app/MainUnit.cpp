@@ -2,6 +2,7 @@
 
 #include "InitMSGUnit.h"
 #include "PropertyUnit.h"
+#include "SongFont.h"
 #include "TArtwork.h"
 #include "TDBDataModule.h"
 #include "TLaunchCommands.h"
@@ -90,7 +91,7 @@ TCMainForm::TCMainForm(const QString& programPath, const QStringList& arguments,
 {
     setObjectName(QStringLiteral("CMainForm"));
     resize(755, 481);
-    QFont face(QStringLiteral("SimSun"));
+    QFont face = SongFont();
     face.setPixelSize(12);
     setFont(face);
     setWindowIcon(QPixmap::fromImage(TArtwork::ProductIcon()));

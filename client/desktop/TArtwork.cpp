@@ -1,5 +1,7 @@
 #include "TArtwork.h"
 
+#include "SongFont.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,7 +71,7 @@ QImage SplashPicture()
     p.setPen(Qt::white);
     p.drawText(QRect(150, 40, 320, 56), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("澄川管理专家"));
-    QFont subtitle(QStringLiteral("宋体"));
+    QFont subtitle = SongFont();
     subtitle.setPixelSize(14);
     p.setFont(subtitle);
     p.setPen(QColor(210, 230, 250));

@@ -1,5 +1,6 @@
 #include "UnitFlash.h"
 
+#include "SongFont.h"
 #include "TArtwork.h"
 #include "TClickLabel.h"
 #include "TLauncher.h"
@@ -40,7 +41,7 @@ TFormFlash::TFormFlash(const TSystemList& systems, const TDesktopSettings& setti
 {
     setObjectName(QStringLiteral("FormFlash"));
     setFixedSize(480, 320);
-    QFont font(QStringLiteral("宋体"));
+    QFont font = SongFont();
     font.setPixelSize(12);
     setFont(font);
 

@@ -1,5 +1,7 @@
 #include "CommonPrptyFrmUnit.h"
 
+#include "SongFont.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -34,8 +36,7 @@ TCommonPrptyForm::TCommonPrptyForm(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    QFont face(QStringLiteral("SimSun"), 9);
-    setFont(face);
+    setFont(SongFont());
     resize(ClientWidth, ClientHeight);
 
     ImagePropertyB = new QLabel(this);

@@ -1,5 +1,6 @@
 #include "uClientMain.h"
 
+#include "SongFont.h"
 #include "TOpenDialog.h"
 
 #include <QCheckBox>
@@ -19,15 +20,6 @@
 const QString TFClientMain::Caption = QStringLiteral("文件传输机1.0");
 
 namespace {
-
-QFont SongFont()
-{
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
-    font.setPointSize(9);
-    return font;
-}
 
 const QColor Lime(0x00, 0xFF, 0x00);
 

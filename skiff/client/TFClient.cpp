@@ -1,5 +1,7 @@
 #include "TFClient.h"
 
+#include "SongFont.h"
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -34,23 +36,10 @@ private:
     QLabel* label_;
 };
 
-namespace {
-
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")});
-    font.setPointSize(9);
-    return font;
-}
-
-} // namespace
-
 TFClient::TFClient(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setWindowTitle(TPieceSender::TitleCreated);
-    setFont(WindowFont());
+    setFont(SongFont());
     setFixedSize(286, 68);
 
     auto* panel = new QFrame(this);
