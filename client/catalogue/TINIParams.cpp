@@ -84,6 +84,17 @@ qint32 ReadCount(qint32 count)
     return std::min(count, MaxCatalogueCount);
 }
 
+qint32 ReadToolList(const TProfileFile& ini, QStringList& programs, QStringList& names)
+{
+    const qint32 count = ReadCount(ini.ReadInteger("ToolsOptions", "ToolCount", 0));
+    for (qint32 i = 0; i < count; ++i) {
+        const QString program = ini.ReadString("ToolsRunOptions", numbered("Tool", i));
+        programs.append(program);
+        names.append(ini.ReadString("ToolsNameOptions", program));
+    }
+    return count;
+}
+
 void ResetCatalogue(TINIParams& catalogue)
 {
     catalogue.ParamSetuped = false;
@@ -123,12 +134,7 @@ void LoadProject(TINIParams& c, const QString& path)
             (c.*s.list).append(ini.ReadString(s.section, table, QLatin1String(s.defaultValue)));
     }
 
-    c.ToolCount = ReadCount(ini.ReadInteger("ToolSOptions", "ToolCount", 0));
-    for (qint32 j = 0; j < c.ToolCount; ++j) {
-        const QString program = ini.ReadString("ToolsRunOptions", numbered("Tool", j));
-        c.ToolsRunOptions.append(program);
-        c.ToolsNameOptions.append(ini.ReadString("ToolsNameOptions", program));
-    }
+    c.ToolCount = ReadToolList(ini, c.ToolsRunOptions, c.ToolsNameOptions);
 }
 
 bool SplitPlusList(const QString& value, QStringList& list)

@@ -74,6 +74,15 @@ extern const TNamedList PlusListMembers[23];
 constexpr qint32 MaxCatalogueCount = 65536;
 qint32 ReadCount(qint32 count);
 
+class TProfileFile;
+
+// Reads a tool list as project and system files keep it: the count under
+// [ToolsOptions] ToolCount (project files spell it "ToolSOptions"; section
+// names ignore case), program i under [ToolsRunOptions] "Tool<i>" and its
+// display name under [ToolsNameOptions] <program>, appended to the lists.
+// Returns the count read.
+qint32 ReadToolList(const TProfileFile& ini, QStringList& programs, QStringList& names);
+
 // Sets every member to its empty state ("根节点" as the root name).
 void ResetCatalogue(TINIParams& catalogue);
 

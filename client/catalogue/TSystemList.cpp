@@ -7,15 +7,7 @@ void TSystemList::ReadSystemList(const QString& path)
 {
     SystemProjects.clear();
     SystemNames.clear();
-    SystemCount = 0;
-
-    const TProfileFile ini = TProfileFile::Load(path);
-    SystemCount = ReadCount(ini.ReadInteger("ToolsOptions", "ToolCount", 0));
-    for (qint32 i = 0; i < SystemCount; ++i) {
-        const QString project = ini.ReadString("ToolsRunOptions", "Tool" + QString::number(i));
-        SystemProjects.append(project);
-        SystemNames.append(ini.ReadString("ToolsNameOptions", project));
-    }
+    SystemCount = ReadToolList(TProfileFile::Load(path), SystemProjects, SystemNames);
 }
 
 qsizetype TSystemList::FindSystem(const QString& displayName) const
