@@ -1,17 +1,16 @@
 #include "UnitLogin.h"
 
+#include "CentreOnScreen.h"
 #include "SongFont.h"
 #include "TMessages.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -159,8 +158,7 @@ bool TFormLogin::Run(TPasswordStore& store, QWidget* parent)
 
 void TFormLogin::showEvent(QShowEvent* event)
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     FormShow();
     QDialog::showEvent(event);
 }

@@ -1,12 +1,11 @@
 #include "InitMSGUnit.h"
 
+#include "CentreOnScreen.h"
 #include "TArtwork.h"
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 TInitMSGFORM::TInitMSGFORM(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -44,8 +43,7 @@ TInitMSGFORM::TInitMSGFORM(QWidget* parent)
 
 void TInitMSGFORM::ShowNow()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     show();
     raise();
     repaint();

@@ -1,12 +1,11 @@
 #include "UnitABOUT.h"
 
+#include "CentreOnScreen.h"
 #include "TArtwork.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -59,8 +58,7 @@ TAboutBox::TAboutBox(const TDesktopSettings& settings, QWidget* parent)
     OKButton->setFlat(true);
     connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
 }
 
 void TAboutBox::OKButtonClick()

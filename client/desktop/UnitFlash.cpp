@@ -1,5 +1,6 @@
 #include "UnitFlash.h"
 
+#include "CentreOnScreen.h"
 #include "SongFont.h"
 #include "TArtwork.h"
 #include "TClickLabel.h"
@@ -7,8 +8,6 @@
 #include "TSystemList.h"
 
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -80,8 +79,7 @@ void TFormFlash::FormCreate(const TSystemList& systems)
 
 void TFormFlash::ShowFor(int milliseconds)
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(*this);
     show();
     raise();
     repaint();
