@@ -33,32 +33,6 @@ const TPerTableSection PerTableSections[26] = {
     {"NotePadOptions", &TINIParams::NotePadOptions, ""},
 };
 
-const TNamedList PlusListMembers[23] = {
-    {"FieldNameOptions", &TINIParams::FieldNameOptions},
-    {"FieldDetailOptions", &TINIParams::FieldDetailOptions},
-    {"printOptions", &TINIParams::printOptions},
-    {"MailOptions", &TINIParams::MailOptions},
-    {"TelOptions", &TINIParams::TelOptions},
-    {"URLOptions", &TINIParams::URLOptions},
-    {"QQOptions", &TINIParams::QQOptions},
-    {"ICQOptions", &TINIParams::ICQOptions},
-    {"DATEOptions", &TINIParams::DATEOptions},
-    {"DATAOptions", &TINIParams::DATAOptions},
-    {"COLOROptions", &TINIParams::COLOROptions},
-    {"SEXOptions", &TINIParams::SEXOptions},
-    {"FILEOptions", &TINIParams::FILEOptions},
-    {"IPOptions", &TINIParams::IPOptions},
-    {"SumOptions", &TINIParams::SumOptions},
-    {"AverageOptions", &TINIParams::AverageOptions},
-    {"MaxOptions", &TINIParams::MaxOptions},
-    {"MinOptions", &TINIParams::MinOptions},
-    {"MediaOptions", &TINIParams::MediaOptions},
-    {"FlashOptions", &TINIParams::FlashOptions},
-    {"PicOptions", &TINIParams::PicOptions},
-    {"WebOptions", &TINIParams::WebOptions},
-    {"NotePadOptions", &TINIParams::NotePadOptions},
-};
-
 namespace {
 
 void clearLists(TINIParams& c)

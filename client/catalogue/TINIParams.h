@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 // The catalogue of one project file: everything the program knows about a
 // system. Per-table lists are indexed by table position and hold the unsplit
 // value of their table.
@@ -60,13 +62,12 @@ struct TPerTableSection {
 // the first three).
 extern const TPerTableSection PerTableSections[26];
 
-// The 23 "+"-list members in declaration order, by name (for tools that print
-// the catalogue).
-struct TNamedList {
-    const char* name;
-    QStringList TINIParams::*list;
-};
-extern const TNamedList PlusListMembers[23];
+// The 23 "+"-list sections, FieldNameOptions first: all but the first three,
+// in declaration order.
+inline std::span<const TPerTableSection> PlusListSections()
+{
+    return std::span<const TPerTableSection>(PerTableSections).subspan(3);
+}
 
 // Counts in project and system files are taken up to this many entries: a
 // count of two thousand million would otherwise exhaust memory before the

@@ -50,8 +50,8 @@ QByteArray CatalogueJson(const TINIParams& c, const QString& tablePrefix)
     o.Add("TableAuthorityOptions", c.TableAuthorityOptions);
     o.Add("TableTreeNameOptions", c.TableTreeNameOptions);
     o.Add("TableIndexOptions", c.TableIndexOptions);
-    for (const TNamedList& member : PlusListMembers)
-        o.Add(member.name, c.*member.list);
+    for (const TPerTableSection& s : PlusListSections())
+        o.Add(s.section, c.*s.list);
     o.Add("ToolCount", c.ToolCount);
     o.Add("ToolsRunOptions", c.ToolsRunOptions);
     o.Add("ToolsNameOptions", c.ToolsNameOptions);

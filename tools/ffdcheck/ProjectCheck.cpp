@@ -78,13 +78,12 @@ void checkTable(const TINIParams& c, int t, const QString& table, const QList<TD
                         .arg(col.Name));
 
     // Role and caption lists: every entry stands for the field at its position.
-    for (const TNamedList& m : PlusListMembers) {
-        if (m.list == &TINIParams::FieldNameOptions)
-            continue;
+    // The first "+"-list is FieldNameOptions itself.
+    for (const TPerTableSection& m : PlusListSections().subspan(1)) {
         const qsizetype n = SplitPlusList((c.*m.list).value(t)).size();
         if (n > fields.size())
             problem(QStringLiteral("%1 has %2 entries, more than the %3 listed fields")
-                        .arg(QLatin1String(m.name))
+                        .arg(QLatin1String(m.section))
                         .arg(n)
                         .arg(fields.size()));
     }
