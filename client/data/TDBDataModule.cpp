@@ -356,29 +356,31 @@ bool TDBDataModule::readColumns(const QString& connectString, const QString& tab
 {
     statement = QStringLiteral("select * from ") + table + QStringLiteral(" where 1=0 ");
     Connect(connectString);
+    bool ok = false;
     if (!IsConnected()) {
         if (lastError_.isEmpty())
             lastError_ = QStringLiteral("not connected");
-        return false;
-    }
-    if (!IsSingleStatement(statement)) {
+    } else if (!IsSingleStatement(statement)) {
         lastError_ = QStringLiteral("more than one statement in the text");
-        return false;
+    } else if (ADOC.driverName() == u"QSQLITE") {
+        ok = readSqliteColumns(statement, columns);
+    } else {
+        QSqlQuery q(ADOC);
+        ok = run(q, statement, {});
+        if (ok) {
+            const QSqlRecord record = q.record();
+            const bool odbc = ADOC.driverName() == u"QODBC";
+            for (int i = 0; i < record.count(); ++i) {
+                TDBColumn c = columnOf(ADOC.driverName(), record.field(i));
+                if (odbc)
+                    classifyOdbcColumn(q, i, c);
+                columns.append(c);
+            }
+        }
     }
-    if (ADOC.driverName() == u"QSQLITE")
-        return readSqliteColumns(statement, columns);
-    QSqlQuery q(ADOC);
-    if (!run(q, statement, {}))
-        return false;
-    const QSqlRecord record = q.record();
-    const bool odbc = ADOC.driverName() == u"QODBC";
-    for (int i = 0; i < record.count(); ++i) {
-        TDBColumn c = columnOf(ADOC.driverName(), record.field(i));
-        if (odbc)
-            classifyOdbcColumn(q, i, c);
-        columns.append(c);
-    }
-    return true;
+    if (!ok)
+        dropIfDead(); // the query is gone by now
+    return ok;
 }
 
 bool TDBDataModule::acceptColumns(const QString& table, const QList<TDBColumn>& read,
@@ -402,28 +404,13 @@ bool TDBDataModule::acceptColumns(const QString& table, const QList<TDBColumn>& 
     return true;
 }
 
-bool TDBDataModule::ReadColumns(const QString& connectString, const QString& table,
-                                QList<TDBColumn>& columns)
-{
-    QList<TDBColumn> read;
-    QString statement;
-    if (!readColumns(connectString, table, read, statement)) {
-        dropIfDead();
-        report(Failure::Columns, statement);
-        return false; // the list stays as it was
-    }
-    return acceptColumns(table, read, columns);
-}
-
 bool TDBDataModule::DescribeTable(const QString& connectString, const QString& table,
                                   QList<TDBColumn>& columns)
 {
     QList<TDBColumn> read;
     QString statement;
-    if (!readColumns(connectString, table, read, statement)) {
-        dropIfDead();
+    if (!readColumns(connectString, table, read, statement))
         return false;
-    }
     columns = read;
     return true;
 }
@@ -434,7 +421,6 @@ bool TDBDataModule::ReadFieldKinds(const QString& connectString, const QString& 
     QList<TDBColumn> columns;
     QString statement;
     if (!readColumns(connectString, table, columns, statement)) {
-        dropIfDead();
         report(Failure::Columns, statement);
         return false; // the kinds stay as they were
     }

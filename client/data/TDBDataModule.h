@@ -55,9 +55,6 @@ public:
     // columns become "0" in the caller's row), stopping at the first failure.
     bool InsertRows(const QString& connectString, const QString& table, QList<QStringList>& rows);
 
-    // The columns of `table` with their declared types, under the messages of
-    // ReadFieldKinds; a column of unknown type is refused there too.
-    bool ReadColumns(const QString& connectString, const QString& table, QList<TDBColumn>& columns);
     // Every column of `table`, unknown types included, for tools that report
     // on tables themselves: no box of its own (a failed connection still shows
     // the connection message); on failure false, with LastErrorText saying why.
@@ -92,6 +89,9 @@ private:
     // closed, so that the next operation opens it again.
     void dropIfDead();
     void disconnect();
+    // The columns of `table` as the database describes them; on failure false
+    // with lastError_ set and a dead connection dropped; shows no message of
+    // its own.
     bool readColumns(const QString& connectString, const QString& table, QList<TDBColumn>& columns,
                      QString& statement);
     bool readSqliteColumns(const QString& statement, QList<TDBColumn>& columns);
