@@ -146,24 +146,8 @@ void TPieceSender::SocketReadyRead(const QByteArray& bytes)
     }
 }
 
-bool TPieceSender::ProxyRefused(QByteArrayView message) const
-{
-    if (message.size() < 2 || message[1] == 0x00 || data_->Connected)
-        return false;
-    // RFC 1929's status after the credentials, and the reply to a CONNECT
-    // request, refuse with any second byte but 00 (microsocks answers a wrong
-    // password with 01 02). Taken for a method choice, such a 02 would send
-    // the credentials again and wait for ever.
-    return (message[0] == 0x01 && credentialsSent_) ||
-           (message[0] == SocksVersion && connection_.ConnectRequests > 0);
-}
-
 void TPieceSender::Handle(QByteArrayView message)
 {
-    if (ProxyRefused(message)) {
-        End(TPieceOutcome::Failed);
-        return;
-    }
     if (message.startsWith(Marker)) {
         awaitingAnswer_ = false;
         const int code = message.size() < HeaderSize ? int(CodeUnreadable) : ParseHeader(message);
@@ -174,9 +158,6 @@ void TPieceSender::Handle(QByteArrayView message)
         }
     }
     const TSenderReaction reaction = SenderDispatch(message, connection_);
-    if (reaction.code == 0 && !reaction.opened && message.size() >= 2 && message[1] == 0x02 &&
-        !reaction.answer.isEmpty())
-        credentialsSent_ = true;
     if (reaction.opened) {
         if (data_->ProgressLabel)
             data_->ProgressLabel->SetText({});

@@ -68,7 +68,6 @@ private:
     void SocketFailed();
     void SocketReadyRead(const QByteArray& bytes);
     void Handle(QByteArrayView message);
-    bool ProxyRefused(QByteArrayView message) const;
     void Write(const QByteArray& message);
     void SetTitle(const QString& title);
     void End(TPieceOutcome outcome);
@@ -82,7 +81,6 @@ private:
     TPieceOutcome outcome_ = TPieceOutcome::Open;
     bool failWhenLost_ = false;
     bool connectFailed_ = false; // ConnectFailed
-    bool credentialsSent_ = false;
     bool lost_ = false;
     bool awaitingAnswer_ = false; // a protocol message is under way
     bool cancelPending_ = false;  // 9001 goes in place of the next message

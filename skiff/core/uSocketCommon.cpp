@@ -526,6 +526,17 @@ TSenderReaction SenderDispatch(QByteArrayView received, TSenderConnection& conne
         }
         return reaction;
     }
+    // RFC 1929's status after the credentials, and the reply to a CONNECT
+    // request, refuse with any second byte but 00 (microsocks answers a wrong
+    // password with 01 02). Taken for a method choice, such a 02 would send
+    // the credentials again and wait for ever.
+    const bool exchangeDone = connection.Data && connection.Data->Connected;
+    if (!exchangeDone && received[1] != 0x00 &&
+        ((received[0] == 0x01 && connection.CredentialsSent) ||
+         (received[0] == SocksVersion && connection.ConnectRequests > 0))) {
+        reaction.outcome = TPieceOutcome::Failed;
+        return reaction;
+    }
     if (received[1] == 0x00) {
         reaction.answer = MakeConnectRequest(connection.PeerAddress, connection.PeerPort);
         if (reaction.answer.isEmpty())
@@ -539,6 +550,8 @@ TSenderReaction SenderDispatch(QByteArrayView received, TSenderConnection& conne
             reaction.answer = MakeCredentials(connection.UserName, connection.Password);
             if (reaction.answer.isEmpty())
                 reaction.outcome = TPieceOutcome::Failed;
+            else
+                connection.CredentialsSent = true;
         }
         return reaction;
     }

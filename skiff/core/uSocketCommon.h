@@ -201,6 +201,9 @@ struct TSenderConnection {
     // CONNECT requests sent so far; tells a proxy's CONNECT reply from its
     // method choice when the bytes arrive in parts.
     int ConnectRequests = 0;
+    // The proxy asked for a password and was given one: its next 01 xx is the
+    // verdict on them, not another request.
+    bool CredentialsSent = false;
     // Set when the piece could not be opened for sending (nothing is answered then).
     QString Error;
 };

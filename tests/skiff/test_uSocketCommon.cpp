@@ -378,6 +378,7 @@ struct TDispatchCase {
     QByteArray received;
     QByteArray answer;
     TPieceOutcome outcome;
+    bool credentialsSent = false;
 };
 
 TEST(SenderDispatch, FollowsRuleThreeInOrder)
@@ -403,6 +404,8 @@ TEST(SenderDispatch, FollowsRuleThreeInOrder)
          Raw({5, 5, 0, 1, 0, 0, 0, 0, 0, 0}),
          {},
          TPieceOutcome::Failed},
+        {"01 02 after credentials", true, false, 0, Raw({1, 2}), {}, TPieceOutcome::Failed, true},
+        {"05 02 after CONNECT", true, false, 1, Raw({5, 2}), {}, TPieceOutcome::Failed},
         {"one byte", false, false, 0, Raw({5}), {}, TPieceOutcome::Failed},
         {"anything else", false, false, 0, "HTTP/1.1 400", {}, TPieceOutcome::Failed},
         {"piece complete", false, true, 2, Message(1010), {}, TPieceOutcome::Succeeded},
@@ -423,10 +426,13 @@ TEST(SenderDispatch, FollowsRuleThreeInOrder)
         TSenderSetup setup;
         setup.connection.Authenticate = c.authenticate;
         setup.connection.ConnectRequests = c.connectRequests;
+        setup.connection.CredentialsSent = c.credentialsSent;
         setup.data->Connected = c.connected;
         const TSenderReaction reaction = SenderDispatch(c.received, setup.connection);
         EXPECT_EQ(reaction.answer.toHex(' '), c.answer.toHex(' ')) << c.name;
         EXPECT_EQ(reaction.outcome, c.outcome) << c.name;
+        EXPECT_EQ(setup.connection.CredentialsSent, c.credentialsSent || c.answer == credentials)
+            << c.name;
         if (c.received == "PorxyOK") {
             EXPECT_TRUE(reaction.opened) << c.name;
             EXPECT_TRUE(setup.data->Connected) << c.name;
