@@ -222,14 +222,27 @@ void TDBDataModule::dropIfDead()
     }
 }
 
+bool TDBDataModule::singleStatement(const QString& statement)
+{
+    if (IsSingleStatement(statement))
+        return true;
+    lastError_ = QStringLiteral("more than one statement in the text");
+    return false;
+}
+
+void TDBDataModule::noteNotConnected()
+{
+    // Connect has said why where it could.
+    if (lastError_.isEmpty())
+        lastError_ = QStringLiteral("not connected");
+}
+
 bool TDBDataModule::run(QSqlQuery& q, const QString& statement, const QStringList& params)
 {
     lastError_.clear();
     lostConnection_ = false;
-    if (!IsSingleStatement(statement)) {
-        lastError_ = QStringLiteral("more than one statement in the text");
+    if (!singleStatement(statement))
         return false;
-    }
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok;
@@ -281,8 +294,8 @@ bool TDBDataModule::OpenQuery(const QString& connectString, const QString& state
                 query.Open(std::move(names), std::move(values), rows);
             }
         }
-    } else if (lastError_.isEmpty()) {
-        lastError_ = QStringLiteral("not connected");
+    } else {
+        noteNotConnected();
     }
     if (!ok) {
         dropIfDead();
@@ -358,12 +371,10 @@ bool TDBDataModule::readColumns(const QString& connectString, const QString& tab
     Connect(connectString);
     bool ok = false;
     if (!IsConnected()) {
-        if (lastError_.isEmpty())
-            lastError_ = QStringLiteral("not connected");
-    } else if (!IsSingleStatement(statement)) {
-        lastError_ = QStringLiteral("more than one statement in the text");
+        noteNotConnected();
     } else if (ADOC.driverName() == u"QSQLITE") {
-        ok = readSqliteColumns(statement, columns);
+        // The library would prepare the first statement of the text alone.
+        ok = singleStatement(statement) && readSqliteColumns(statement, columns);
     } else {
         QSqlQuery q(ADOC);
         ok = run(q, statement, {});

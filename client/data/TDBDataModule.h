@@ -83,6 +83,10 @@ public:
 private:
     enum class Failure { Read, Write, Columns };
     void report(Failure failure, const QString& statement);
+    // True for a text of one statement; otherwise false with lastError_ set.
+    bool singleStatement(const QString& statement);
+    // The reason for an operation that found ADOC closed.
+    void noteNotConnected();
     // Runs `statement` on ADOC into `q`; false with lastError_ set on failure.
     bool run(QSqlQuery& q, const QString& statement, const QStringList& params);
     // After a failed statement: a server connection that no longer answers is
