@@ -62,45 +62,39 @@ void TPieceConnection::Writable()
         emit Connected();
         return;
     }
-    while (!unsent_.isEmpty()) {
-        const ssize_t n = ::send(fd_, unsent_.constData(), size_t(unsent_.size()), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                unsent_.clear(); // the read side reports the broken connection
-            break;
-        }
-        unsent_.remove(0, n);
-    }
-    writeNotifier_->setEnabled(!unsent_.isEmpty());
+    Flush();
 }
 
 void TPieceConnection::Write(const QByteArray& message)
 {
     if (state_ != TState::Connected)
         return;
-    if (unsent_.isEmpty()) {
-        qsizetype at = 0;
-        while (at < message.size()) {
-            const ssize_t n =
-                ::send(fd_, message.constData() + at, size_t(message.size() - at), MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno != EAGAIN && errno != EWOULDBLOCK)
-                    return; // broken: the read side reports it
-                break;
-            }
-            at += n;
+    // Onto an empty (null) buffer this shares the message instead of copying it.
+    unsent_ += message;
+    Flush();
+}
+
+void TPieceConnection::Flush()
+{
+    qsizetype at = 0;
+    while (at < unsent_.size()) {
+        const ssize_t n =
+            ::send(fd_, unsent_.constData() + at, size_t(unsent_.size() - at), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                at = unsent_.size(); // broken: the read side reports it
+            break;
         }
-        if (at == message.size())
-            return;
-        unsent_ = message.mid(at);
-    } else {
-        unsent_ += message;
+        at += n;
     }
-    writeNotifier_->setEnabled(true);
+    // Cleared, the buffer is null again and takes the next message without a copy.
+    if (at == unsent_.size())
+        unsent_.clear();
+    else
+        unsent_.remove(0, at);
+    writeNotifier_->setEnabled(!unsent_.isEmpty());
 }
 
 void TPieceConnection::Readable()

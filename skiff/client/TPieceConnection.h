@@ -41,6 +41,8 @@ signals:
 private:
     enum class TState { Closed, Connecting, Connected };
     void Writable();
+    // Sends what the socket takes now; the rest waits for it to become writable.
+    void Flush();
     void Readable();
     void Drop(bool failed);
     void Release();
