@@ -111,17 +111,15 @@ void LoadProject(TINIParams& c, const QString& path)
     c.ToolCount = ReadToolList(ini, c.ToolsRunOptions, c.ToolsNameOptions);
 }
 
+bool IsBlankText(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= u' '; });
+}
+
 bool SplitPlusList(const QString& value, QStringList& list)
 {
     list.clear();
-    // Blanks and control characters: everything up to the space character.
-    qsizetype begin = 0;
-    qsizetype end = value.size();
-    while (begin < end && value[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && value[end - 1].unicode() <= u' ')
-        --end;
-    if (begin == end)
+    if (IsBlankText(value))
         return false;
     list = value.split(u'+');
     return true;

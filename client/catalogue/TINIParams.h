@@ -91,6 +91,10 @@ void ResetCatalogue(TINIParams& catalogue);
 // read reads as a file without keys.
 void LoadProject(TINIParams& catalogue, const QString& path);
 
+// True when every character is a blank or a control character (up to the
+// space character); an empty text is blank.
+bool IsBlankText(QStringView text);
+
 // Splits a "+"-list into `list`; false (and an empty list) for a value that is
 // empty once blanks and control characters are trimmed off its ends.
 bool SplitPlusList(const QString& value, QStringList& list);

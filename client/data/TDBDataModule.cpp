@@ -2,6 +2,7 @@
 
 #include "TConnectString.h"
 #include "TDBQuery.h"
+#include "TINIParams.h"
 #include "TMessages.h"
 
 #include <QCoreApplication>
@@ -42,14 +43,6 @@ QString defaultProgramFolder()
 QString boundText(const QString& value)
 {
     return value.isNull() ? QStringLiteral("") : value;
-}
-
-bool isBlankText(const QString& text)
-{
-    for (QChar c : text)
-        if (c.unicode() > u' ')
-            return false;
-    return true;
 }
 
 // The library handle behind a Qt driver, by the type name Qt gives it (the
@@ -460,7 +453,7 @@ bool TDBDataModule::InsertRows(const QString& connectString, const QString& tabl
             return false;
         }
         for (qsizetype c = 0; c < kinds.size(); ++c)
-            if (kinds[c] == u"Int" && isBlankText(row[c]))
+            if (kinds[c] == u"Int" && IsBlankText(row[c]))
                 row[c] = QStringLiteral("0");
         if (!ExecuteStatement(connectString, statement, row.mid(0, kinds.size())))
             return false;
