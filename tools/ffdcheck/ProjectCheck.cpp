@@ -19,14 +19,6 @@ int columnIndex(const QList<TDBColumn>& columns, const QString& name)
     return -1;
 }
 
-bool listed(const QStringList& fields, const QString& name)
-{
-    for (const QString& f : fields)
-        if (f.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // The problems of table t; `columns` as the database describes it.
 void checkTable(const TINIParams& c, int t, const QString& table, const QList<TDBColumn>& columns,
                 QStringList& problems)
@@ -57,12 +49,12 @@ void checkTable(const TINIParams& c, int t, const QString& table, const QList<TD
         else if (!columns[k].HoldsWholeNumbers())
             problem(QStringLiteral("key field \"%1\" is not of whole numbers (%2)")
                         .arg(key, columns[k].DeclaredType));
-        if (!listed(fields, key))
+        if (!fields.contains(key, Qt::CaseInsensitive))
             problem(QStringLiteral("key field \"%1\" is not among the listed fields").arg(key));
     }
     if (treeName.isEmpty())
         problem(QStringLiteral("no tree-name field is named"));
-    else if (!listed(fields, treeName))
+    else if (!fields.contains(treeName, Qt::CaseInsensitive))
         problem(
             QStringLiteral("tree-name field \"%1\" is not among the listed fields").arg(treeName));
 
