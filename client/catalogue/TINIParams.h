@@ -87,8 +87,9 @@ qint32 ReadToolList(const TProfileFile& ini, QStringList& programs, QStringList&
 // Sets every member to its empty state ("根节点" as the root name).
 void ResetCatalogue(TINIParams& catalogue);
 
-// Reads the project file at `path` into the catalogue. A file that cannot be
-// read reads as a file without keys.
+// Reads the project file at `path` into the catalogue, replacing every member
+// (no reset needed first). A file that cannot be read reads as a file without
+// keys.
 void LoadProject(TINIParams& catalogue, const QString& path);
 
 // True when every character is a blank or a control character (up to the

@@ -100,7 +100,6 @@ QStringList CheckProject(TDBDataModule& module, const QString& projectFile)
 {
     QStringList problems;
     TINIParams c;
-    ResetCatalogue(c);
     LoadProject(c, projectFile);
     if (c.TableCount <= 0)
         problems.append(QStringLiteral("no tables (TableCount is %1)").arg(c.TableCount));

@@ -67,7 +67,6 @@ int main(int argc, char* argv[])
     }
     if (command == "catalogue") {
         TINIParams catalogue;
-        ResetCatalogue(catalogue);
         LoadProject(catalogue, file);
         print(CatalogueJson(catalogue, TablePrefixFor(catalogue)));
     } else {
