@@ -117,15 +117,29 @@ QByteArray ReceiverLastBlock(QByteArrayView payload, TReceiverConnection& c)
     return Header(CodePieceComplete);
 }
 
+// Bytes a data message carries, known from what is left of the piece.
+qsizetype DataLength(int code, qint64 unsent)
+{
+    switch (code) {
+    case CodeFirstBlock:
+        return unsent >= 0 && unsent <= BlockSize ? unsent : BlockSize;
+    case CodeBlock:
+        return BlockSize;
+    case CodeLastBlock:
+        return std::clamp<qint64>(unsent, 0, BlockSize);
+    default:
+        return 0;
+    }
+}
+
 QByteArray SenderBlock(int code, TSocketData& data)
 {
     if (!data.StreamOpen)
         return Header(CodeSenderFailed);
-    qint32 n;
-    if (code == CodeInfoTaken)
-        n = data.Remaining >= 0 && data.Remaining <= BlockSize ? data.Remaining : BlockSize;
-    else
-        n = std::clamp<qint32>(data.Remaining, 0, BlockSize);
+    // Past the first block the sender takes what is left, up to one block:
+    // the size the receiver expects of a last block.
+    const auto n =
+        qint32(DataLength(code == CodeInfoTaken ? CodeFirstBlock : CodeLastBlock, data.Remaining));
     int answer = CodeFirstBlock;
     if (code != CodeInfoTaken)
         answer = data.Remaining - n == 0 ? CodeLastBlock : CodeBlock;
@@ -216,21 +230,6 @@ qsizetype SocksRequestLength(QByteArrayView p)
             return end == 0 ? 0 : Whole(p, end);
     }
     return Whole(p, 2 + ByteAt(p, 1));
-}
-
-// Bytes a data message carries, known from what is left of the piece.
-qsizetype DataLength(int code, qint64 unsent)
-{
-    switch (code) {
-    case CodeFirstBlock:
-        return unsent >= 0 && unsent <= BlockSize ? unsent : BlockSize;
-    case CodeBlock:
-        return BlockSize;
-    case CodeLastBlock:
-        return std::clamp<qint64>(unsent, 0, BlockSize);
-    default:
-        return 0;
-    }
 }
 
 // The greeting a direct sender sends; a relayed CONNECT request starts with
