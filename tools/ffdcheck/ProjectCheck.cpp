@@ -130,9 +130,9 @@ QStringList CheckSystems(TDBDataModule& module, const QString& systemIni)
     QStringList problems;
     TSystemList systems;
     systems.ReadSystemList(systemIni);
-    const QString folder = QFileInfo(systemIni).absolutePath() + u'/';
     for (int i = 0; i < systems.SystemCount; ++i) {
-        const QString file = ProjectFilePath(folder, systems.SystemProjects.value(i));
+        const QString file =
+            ProjectFilePath(module.ProgramFolder(), systems.SystemProjects.value(i));
         if (!QFileInfo(file).isFile()) {
             problems.append(QStringLiteral("%1: the project file of system \"%2\" is missing")
                                 .arg(file, systems.SystemNames.value(i)));

@@ -14,7 +14,8 @@ class TDBDataModule;
 QStringList CheckProject(TDBDataModule& module, const QString& projectFile);
 
 // Every system listed in a "system.ini", each problem line beginning with
-// the system's project file.
+// the system's project file. The projects are looked for below the module's
+// program folder, which is the folder of that "system.ini".
 QStringList CheckSystems(TDBDataModule& module, const QString& systemIni);
 
 // The program folder of a project file: the nearest folder above it that
