@@ -168,11 +168,6 @@ bool TBrowserSession::PruneTree()
     return first != None;
 }
 
-int TBrowserSession::depthOf(NodeId node) const
-{
-    return node == None || !Tree.IsAlive(node) ? 0 : Tree.Depth(node);
-}
-
 void TBrowserSession::resetHistory()
 {
     NavigationHistory = QList<NodeId>(HistorySize, None);
@@ -196,7 +191,7 @@ TBrowserView TBrowserSession::TreeViewChange(NodeId selected)
         Gbk::byteLength(text) > 12 ? Gbk::leftBytes(text, 12) + QStringLiteral("...") : text;
 
     const int n = TableCount();
-    const int d = depthOf(selected);
+    const int d = Tree.Depth(selected);
     if (n > 0 && d == n) {
         view.Shown = TBrowserView::Detail;
         detailDisplay(selected, view);
@@ -263,7 +258,7 @@ void TBrowserSession::emptyList(TBrowserView& view)
 bool TBrowserSession::listDisplay(NodeId node, int d, TBrowserView& view)
 {
     const QString key = d == 0 ? QString() : NodeKey(Tree.Text(node));
-    const int previous = depthOf(LastListedNode);
+    const int previous = Tree.Depth(LastListedNode);
     const bool sameNode = node == LastListedNode;
     LastListedNode = node;
     // A newly listed node starts at its own first page: another node's page
@@ -369,7 +364,7 @@ void TBrowserSession::fillRows(TDBQuery& query, int d, bool ascending, TBrowserV
 TCommandStates TBrowserSession::CommandStates(NodeId selected) const
 {
     TCommandStates states;
-    const int d = depthOf(selected);
+    const int d = Tree.Depth(selected);
     const int n = TableCount();
     const auto authority = [this](int t) -> std::optional<bool> {
         if (t < 0 || t >= Catalogue.TableAuthorityOptions.size())

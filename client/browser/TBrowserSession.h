@@ -110,7 +110,6 @@ public:
 
 private:
     struct Level;
-    int depthOf(NodeId node) const;
     void resetHistory();
     // False when the node has no children and the list was emptied.
     bool listDisplay(NodeId node, int depth, TBrowserView& view);

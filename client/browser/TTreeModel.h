@@ -57,6 +57,7 @@ public:
     int Image(NodeId node) const;
     int SelectedImage(NodeId node) const;
     NodeId Parent(NodeId node) const;
+    // 0 for a root, for None and for a removed node.
     int Depth(NodeId node) const;
     NodeId RootOf(NodeId node) const;
     int ChildCount(NodeId node) const;

@@ -25,11 +25,6 @@ TRecycleBin::TRecycleBin(TBrowserSession& session, TDBDataModule& db) : session_
 {
 }
 
-int TRecycleBin::depthOf(NodeId node) const
-{
-    return session_.Tree.IsAlive(node) ? session_.Tree.Depth(node) : 0;
-}
-
 bool TRecycleBin::target(int depth, Target& t) const
 {
     if (depth < 1 || depth > session_.TableCount())
@@ -91,7 +86,7 @@ bool TRecycleBin::DeleteRecordPermanently(int depth, const QString& key)
 
 NodeId TRecycleBin::Delete(NodeId node)
 {
-    const int d = depthOf(node);
+    const int d = session_.Tree.Depth(node);
     if (session_.TableCount() == 0 || d == 0)
         return TBrowserSession::None;
     TMessages& messages = TMessages::Instance();
@@ -131,7 +126,7 @@ NodeId TRecycleBin::Delete(NodeId node)
 
 NodeId TRecycleBin::Restore(NodeId node)
 {
-    const int d = depthOf(node);
+    const int d = session_.Tree.Depth(node);
     if (!session_.RecycleBinInstance || d == 0)
         return TBrowserSession::None;
     if (!RestoreFromRecycleBin(d, NavigationTree::NodeKey(session_.Tree.Text(node))))

@@ -57,7 +57,6 @@ private:
     // the query failed.
     bool readFlag(const Target& t, const QString& key, QString& flag);
     bool execute(const QString& statement, const QStringList& params);
-    int depthOf(NodeId node) const;
 
     TBrowserSession& session_;
     TDBDataModule& db_;
