@@ -247,14 +247,6 @@ void TBrowserSession::detailDisplay(NodeId node, TBrowserView& view)
     }
 }
 
-void TBrowserSession::emptyList(TBrowserView& view)
-{
-    view.Columns.clear();
-    view.Items.clear();
-    Paging.SetFresh(true);
-    view.Paging = {};
-}
-
 bool TBrowserSession::listDisplay(NodeId node, int d, TBrowserView& view)
 {
     const QString key = d == 0 ? QString() : NodeKey(Tree.Text(node));
@@ -270,7 +262,7 @@ bool TBrowserSession::listDisplay(NodeId node, int d, TBrowserView& view)
     if (Paging.IsFresh() || Paging.GetCurrentPage() == 0) {
         ShownPage = -2;
         if (children == 0) {
-            emptyList(view);
+            Paging.SetFresh(true);
             return false;
         }
         ForwardKey = NodeKey(Tree.Text(Tree.FirstChild(node)));
@@ -281,7 +273,7 @@ bool TBrowserSession::listDisplay(NodeId node, int d, TBrowserView& view)
     } else if (Paging.GetPageCount() == Paging.GetCurrentPage() + 1) {
         ShownPage = Paging.GetPageCount();
         if (children == 0) {
-            emptyList(view);
+            Paging.SetFresh(true);
             return false;
         }
         BackwardKey = NodeKey(Tree.Text(Tree.LastChild(node)));

@@ -111,10 +111,9 @@ public:
 private:
     struct Level;
     void resetHistory();
-    // False when the node has no children and the list was emptied.
+    // False when the node has no children: the view stays an empty list.
     bool listDisplay(NodeId node, int depth, TBrowserView& view);
     void detailDisplay(NodeId node, TBrowserView& view);
-    void emptyList(TBrowserView& view);
     void fillRows(class TDBQuery& query, int depth, bool ascending, TBrowserView& view);
     // Reads table t whole with one query, grouped by parent key; false after
     // the module reported a failure or the table's fields do not fit.
