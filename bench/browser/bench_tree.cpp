@@ -5,6 +5,7 @@
 //    all rows of its three tables with one plain select each (goal: <= 3);
 //  - memory the tree holds per node (goal: <= 300 bytes);
 //  - listing the last page of the big node against its first page (goal: <= 1.5).
+#include "PostgresServer.h"
 #include "TBrowserSession.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
@@ -210,17 +211,11 @@ int main()
     TMessageRecorder messages; // failures are counted, not shown
     TMessages::Install(&messages);
     run(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=big.db"));
-    const QByteArray host = qgetenv("SHELL_PG_HOST");
-    if (host.isEmpty()) {
+    if (TPostgresServer::FromEnvironment().host.isEmpty()) {
         std::printf("PostgreSQL: skipped (set SHELL_PG_HOST, SHELL_PG_PORT, SHELL_PG_USER, "
                     "SHELL_PG_PASSWORD, e.g. from scripts/services)\n");
     } else {
-        run(QStringLiteral("PostgreSQL"),
-            QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=postgres;"
-                           "User ID=%3;Password=%4")
-                .arg(QString::fromLocal8Bit(host), qEnvironmentVariable("SHELL_PG_PORT"),
-                     qEnvironmentVariable("SHELL_PG_USER"),
-                     qEnvironmentVariable("SHELL_PG_PASSWORD")));
+        run(QStringLiteral("PostgreSQL"), PostgresConnectString(QStringLiteral("postgres")));
     }
     if (!messages.entries.isEmpty())
         std::printf("messages: %s\n", qPrintable(messages.Texts().join(u'\n')));

@@ -9,6 +9,7 @@
 // PostgreSQL comes from SHELL_PG_HOST, SHELL_PG_PORT, SHELL_PG_USER and
 // SHELL_PG_PASSWORD; without them the benchmark starts a server of its own
 // with scripts/services and stops it at the end.
+#include "PostgresServer.h"
 #include "TBrowControl.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
@@ -145,14 +146,6 @@ bool services(const QString& action, const QString& dir)
     return p.waitForFinished(180000) && p.exitCode() == 0;
 }
 
-QString postgresConnectString(const QMap<QString, QString>& env)
-{
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=postgres;"
-                          "User ID=%3;Password=\"%4\"")
-        .arg(env["SHELL_PG_HOST"], env["SHELL_PG_PORT"], env["SHELL_PG_USER"],
-             env["SHELL_PG_PASSWORD"]);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -195,7 +188,11 @@ int main(int argc, char* argv[])
         Result result{};
     } runs[] = {
         {"SQLite", "Provider=SQLite;Data Source=" + file, "SQLite"},
-        {"PostgreSQL", postgresConnectString(env), "PostgreSQL"},
+        {"PostgreSQL",
+         PostgresConnectString({env["SHELL_PG_HOST"], env["SHELL_PG_PORT"], env["SHELL_PG_USER"],
+                                env["SHELL_PG_PASSWORD"]},
+                               "postgres"),
+         "PostgreSQL"},
     };
     bool ok = true;
     for (Run& r : runs)

@@ -1,5 +1,7 @@
 #include "BrowserFixture.h"
 
+#include "PostgresServer.h"
+
 #include <gtest/gtest.h>
 
 #include <QAtomicInt>
@@ -9,14 +11,9 @@ namespace {
 
 QString PostgreSqlConnectString()
 {
-    const QByteArray host = qgetenv("SHELL_PG_HOST");
-    if (host.isEmpty())
+    if (TPostgresServer::FromEnvironment().host.isEmpty())
         ADD_FAILURE() << "SHELL_PG_HOST is not set: run the tests through scripts/test";
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=postgres;"
-                          "User ID=%3;Password=%4")
-        .arg(QString::fromLocal8Bit(host), QString::fromLocal8Bit(qgetenv("SHELL_PG_PORT")),
-             QString::fromLocal8Bit(qgetenv("SHELL_PG_USER")),
-             QString::fromLocal8Bit(qgetenv("SHELL_PG_PASSWORD")));
+    return PostgresConnectString(QStringLiteral("postgres"));
 }
 
 QString NextTag()

@@ -28,7 +28,7 @@ struct BrokenCase {
 
 QString withServer(QString text)
 {
-    const TTestDatabase::Server s = TTestDatabase::ServerFromEnvironment();
+    const TPostgresServer s = TPostgresServer::FromEnvironment();
     return text.replace("%PG%", "Data Source=" + s.host + ";Port=" + s.port)
         .replace("%USER%", s.user)
         .replace("%PASSWORD%", s.password);
@@ -39,7 +39,7 @@ class BrokenConnection : public testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenConnection, ConnectionMessageThenTheStatementsOwn)
 {
     if (GetParam().text.contains("%PG%")) {
-        ASSERT_FALSE(TTestDatabase::ServerFromEnvironment().host.isEmpty())
+        ASSERT_FALSE(TPostgresServer::FromEnvironment().host.isEmpty())
             << "SHELL_PG_* are not set: run through scripts/test";
     }
     const QString cs = withServer(GetParam().text);
@@ -134,10 +134,10 @@ public:
     bool Resume() { return services("resume"); }
     QString ConnectString() const
     {
-        return TTestDatabase::PostgresConnectString(
-            {vars_.value("SHELL_PG_HOST"), vars_.value("SHELL_PG_PORT"),
-             vars_.value("SHELL_PG_USER"), vars_.value("SHELL_PG_PASSWORD")},
-            "postgres");
+        return PostgresConnectString({vars_.value("SHELL_PG_HOST"), vars_.value("SHELL_PG_PORT"),
+                                      vars_.value("SHELL_PG_USER"),
+                                      vars_.value("SHELL_PG_PASSWORD")},
+                                     "postgres");
     }
 
 private:

@@ -43,26 +43,13 @@ const char* KindName(TTestDatabase::Kind kind)
     return "?";
 }
 
-TTestDatabase::Server TTestDatabase::ServerFromEnvironment()
-{
-    return {qEnvironmentVariable("SHELL_PG_HOST"), qEnvironmentVariable("SHELL_PG_PORT"),
-            qEnvironmentVariable("SHELL_PG_USER"), qEnvironmentVariable("SHELL_PG_PASSWORD")};
-}
-
-QString TTestDatabase::PostgresConnectString(const Server& s, const QString& database)
-{
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;"
-                          "User ID=%4;Password=%5")
-        .arg(s.host, s.port, database, s.user, quoted(s.password));
-}
-
 std::unique_ptr<TTestDatabase> TTestDatabase::Create(Kind kind)
 {
     std::unique_ptr<TTestDatabase> db(new TTestDatabase);
     db->kind_ = kind;
     db->connectionName_ = uniqueName("test");
     if (kind == Kind::PostgreSQL) {
-        db->server_ = ServerFromEnvironment();
+        db->server_ = TPostgresServer::FromEnvironment();
         if (db->server_.host.isEmpty() || db->server_.port.isEmpty()) {
             ADD_FAILURE() << "SHELL_PG_HOST/SHELL_PG_PORT/SHELL_PG_USER/SHELL_PG_PASSWORD are not "
                              "set: run the tests through scripts/test, or start a server with "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PostgresServer.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -34,20 +36,13 @@ public:
     QList<QStringList> Rows(const QString& sql);
     bool TableExists(const QString& table);
 
-    // PostgreSQL settings from the environment; empty host when absent.
-    struct Server {
-        QString host, port, user, password;
-    };
-    static Server ServerFromEnvironment();
-    static QString PostgresConnectString(const Server& s, const QString& database);
-
 private:
     TTestDatabase() = default;
     Kind kind_ = Kind::SQLite;
     QString connectString_;
     QString connectionName_;
     QString pgDatabase_;
-    Server server_;
+    TPostgresServer server_;
     std::unique_ptr<QTemporaryDir> folder_;
 };
 
