@@ -69,7 +69,10 @@ TEST(ffdcheck, UsageErrorsExitWithTwoAndSayWhy)
                                     {"catalogue"},
                                     {"frobnicate", folder.WriteGbk("x.FFD", "")},
                                     {"catalogue", folder.Path("missing.FFD")},
-                                    {"systems", "a", "b"}};
+                                    {"systems", "a", "b"},
+                                    {"check"},
+                                    {"check", "/nonexistent/x.FFD"},
+                                    {"check", BinDir() + "system.ini", "extra"}};
     for (const QStringList& args : bad) {
         const ToolRun run = ffdcheck(args);
         EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();

@@ -1,3 +1,4 @@
+#include "TestDatabase.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -233,32 +234,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ffdcheck, ChecksAProjectOnPostgreSQL)
 {
-    const QString host = qEnvironmentVariable("SHELL_PG_HOST");
-    ASSERT_FALSE(host.isEmpty()) << "SHELL_PG_* are not set: run the tests through scripts/test";
-    const QString database = "ffd_" + QString::number(QRandomGenerator::global()->generate());
-    const QString conn = "ffdcheck-pg";
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", conn);
-        admin.setHostName(host);
-        admin.setPort(qEnvironmentVariable("SHELL_PG_PORT").toInt());
-        admin.setUserName(qEnvironmentVariable("SHELL_PG_USER"));
-        admin.setPassword(qEnvironmentVariable("SHELL_PG_PASSWORD"));
-        admin.setDatabaseName("postgres");
-        ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
-        ASSERT_TRUE(QSqlQuery(admin).exec("create database " + database));
-        admin.close();
-        admin.setDatabaseName(database);
-        ASSERT_TRUE(admin.open());
-        // The people's key is text here; the rest is as in SQLite.
-        ASSERT_TRUE(runSchema(admin, QString(Schema).replace("PersonID integer primary key",
-                                                             "PersonID varchar(9) primary key")));
-    }
-    QSqlDatabase::removeDatabase(conn);
-    const QString cs =
-        QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial "
-                       "Catalog=%3;User ID=%4;Password=\"%5\"")
-            .arg(host, qEnvironmentVariable("SHELL_PG_PORT"), database,
-                 qEnvironmentVariable("SHELL_PG_USER"), qEnvironmentVariable("SHELL_PG_PASSWORD"));
+    const std::unique_ptr<TTestDatabase> db =
+        TTestDatabase::Create(TTestDatabase::Kind::PostgreSQL);
+    ASSERT_TRUE(db);
+    // The people's key is text here; the rest is as in SQLite.
+    const QString schema =
+        QString(Schema).replace("PersonID integer primary key", "PersonID varchar(9) primary key");
+    for (const QString& statement : schema.split(";\n", Qt::SkipEmptyParts))
+        ASSERT_TRUE(db->Exec(statement));
+    const QString cs = db->ConnectString();
     TTestFolder folder;
     const QString ffd = folder.WriteGbk(
         "Shop.FFD", QString(Project).replace("Provider=SQLite;Data Source=Data\\shop.db", cs));
@@ -266,17 +250,6 @@ TEST(ffdcheck, ChecksAProjectOnPostgreSQL)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.lines, QStringList{"table Person: key field \"PersonID\" is not of whole numbers "
                                      "(character varying)"});
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", conn);
-        admin.setHostName(host);
-        admin.setPort(qEnvironmentVariable("SHELL_PG_PORT").toInt());
-        admin.setUserName(qEnvironmentVariable("SHELL_PG_USER"));
-        admin.setPassword(qEnvironmentVariable("SHELL_PG_PASSWORD"));
-        admin.setDatabaseName("postgres");
-        if (admin.open())
-            QSqlQuery(admin).exec("drop database " + database + " with (force)");
-    }
-    QSqlDatabase::removeDatabase(conn);
 }
 
 TEST(ffdcheck, MissingProjectOfASystem)
@@ -298,15 +271,6 @@ TEST(ffdcheck, DemoSystemsCheckClean)
     EXPECT_TRUE(run.lines.isEmpty());
     const ToolRun one = ffdcheck({"check", BinDir() + "Projects/MediaArchive/MediaArchive.FFD"});
     EXPECT_EQ(one.exitCode, 0) << one.lines.join("\n").toStdString();
-}
-
-TEST(ffdcheck, UsageErrors)
-{
-    EXPECT_EQ(ffdcheck({}).exitCode, 2);
-    EXPECT_EQ(ffdcheck({"check"}).exitCode, 2);
-    EXPECT_EQ(ffdcheck({"verify", BinDir() + "system.ini"}).exitCode, 2);
-    EXPECT_EQ(ffdcheck({"check", "/nonexistent/x.FFD"}).exitCode, 2);
-    EXPECT_EQ(ffdcheck({"check", BinDir() + "system.ini", "extra"}).exitCode, 2);
 }
 
 } // namespace
