@@ -29,8 +29,6 @@ public:
     TFclientThread(const TPieceSettings& settings, TPieceRunner& runner, QObject* mainContext,
                    TEndHandler ended);
 
-    const TPieceSettings& Settings() const { return settings_; }
-
 protected:
     void run() override;
 

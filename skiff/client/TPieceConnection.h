@@ -27,8 +27,6 @@ public:
     // Closes the connection; the peer reads its end after what was written.
     void Close();
 
-    bool IsConnected() const { return state_ == TState::Connected; }
-
 signals:
     void Connecting();
     void Connected();

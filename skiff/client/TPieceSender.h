@@ -49,9 +49,7 @@ public:
     QString Title() const { return title_; }
     // The connection could not be made, or broke, since the piece began.
     bool ConnectionWasLost() const { return lost_; }
-    const TSenderConnection& Connection() const { return connection_; }
     TSocketData* Data() const { return data_.get(); }
-    const TPieceSettings& Settings() const { return settings_; }
 
 signals:
     void TitleChanged(const QString& title);

@@ -34,7 +34,6 @@ public:
     int SendPieces() const { return sendPieces_; }
     int EndedPieces() const { return endedPieces_; }
     QString SendFile() const { return sendFile_; }
-    const QList<TPieceOutcome>& Outcomes() const { return outcomes_; }
 
     // The send log's last line of a send: "发送成功" only when every piece
     // arrived, otherwise which pieces failed and which were cancelled.

@@ -56,8 +56,6 @@ public:
     bool AnnounceArrival();
     bool AnnounceDeparture();
 
-    const TOnlineList& List() const { return list_; }
-
 signals:
     void ListChanged(const QStringList& entries);
     // Every datagram read, after the list has taken it.

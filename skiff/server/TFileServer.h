@@ -38,13 +38,11 @@ public:
 
     bool IsListening() const;
     quint16 Port() const;
-    QString Folder() const { return folder_; }
     int RunningConnections() const { return static_cast<int>(threads_.size()); }
 
     // How long a connection waits for data before it is closed: ReceiveWaitMs
     // unless shortened (tests). Applies to connections accepted afterwards.
     void SetWaitMs(int ms) { waitMs_ = ms; }
-    int WaitMs() const { return waitMs_; }
 
 signals:
     // A line for the receive log, emitted in the main thread.

@@ -120,9 +120,8 @@ void TFileServerThread::run()
         socketOpen_ = false;
     }
     ticket_ = connection.Ticket;
-    pieceWhole_ = connection.PieceWhole;
     // Counted here, under the state's lock, so that connections ending
     // together are all counted; the merge check follows in the main thread.
     if (state_ && ticket_)
-        state_->ConnectionEnded(*ticket_, pieceWhole_);
+        state_->ConnectionEnded(*ticket_, connection.PieceWhole);
 }

@@ -23,10 +23,8 @@ public:
     // and the loop ends.
     void CutOff();
 
-    // After the thread has ended: the piece the connection announced, if any,
-    // and whether it arrived whole.
+    // After the thread has ended: the piece the connection announced, if any.
     std::optional<TPieceTicket> Ticket() const { return ticket_; }
-    bool PieceWhole() const { return pieceWhole_; }
 
 protected:
     void run() override;
@@ -42,5 +40,4 @@ private:
     bool cutOff_ = false;
 
     std::optional<TPieceTicket> ticket_;
-    bool pieceWhole_ = false;
 };
