@@ -3,6 +3,7 @@
 #include "TProfileFile.h"
 
 #include <algorithm>
+#include <array>
 
 const TPerTableSection PerTableSections[26] = {
     {"TableAuthorityOptions", &TINIParams::TableAuthorityOptions, "1"},
@@ -101,11 +102,21 @@ void LoadProject(TINIParams& c, const QString& path)
 
     c.ConnectString = ini.ReadString("DatabaseOptions", "ConnectString");
     c.TableCount = ReadCount(ini.ReadInteger("DatabaseOptions", "TableCount", 0));
+    // Each section is looked up once, not once per table.
+    constexpr std::size_t sectionCount = std::size(PerTableSections);
+    std::array<const TProfileFile::Section*, sectionCount> sections;
+    std::array<QString, sectionCount> defaults;
+    for (std::size_t i = 0; i < sectionCount; ++i) {
+        sections[i] = ini.FindSection(QLatin1String(PerTableSections[i].section));
+        defaults[i] = QLatin1String(PerTableSections[i].defaultValue);
+    }
     for (qint32 t = 0; t < c.TableCount; ++t) {
         const QString table = ini.ReadString("TableDetailOptions", numbered("TableName", t));
         c.TableName.append(table);
-        for (const TPerTableSection& s : PerTableSections)
-            (c.*s.list).append(ini.ReadString(s.section, table, QLatin1String(s.defaultValue)));
+        const QString key = TProfileFile::IndexName(table);
+        for (std::size_t i = 0; i < sectionCount; ++i)
+            (c.*PerTableSections[i].list)
+                .append(TProfileFile::ReadString(sections[i], key, defaults[i]));
     }
 
     c.ToolCount = ReadToolList(ini, c.ToolsRunOptions, c.ToolsNameOptions);

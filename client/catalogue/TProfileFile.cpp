@@ -49,7 +49,7 @@ TProfileFile TProfileFile::Parse(const QByteArray& gbkBytes)
         if (line.startsWith(u'[')) {
             const qsizetype close = line.lastIndexOf(u']');
             if (close > 0) {
-                const QString name = trimBlanks(line.sliced(1, close - 1)).toString().toLower();
+                const QString name = IndexName(trimBlanks(line.sliced(1, close - 1)).toString());
                 current = &profile.sections_[name];
                 continue;
             }
@@ -57,7 +57,7 @@ TProfileFile TProfileFile::Parse(const QByteArray& gbkBytes)
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0 || current == nullptr)
             continue;
-        const QString key = trimBlanks(line.first(eq)).toString().toLower();
+        const QString key = IndexName(trimBlanks(line.first(eq)).toString());
         if (current->contains(key))
             continue;
         QStringView value = trimBlanks(line.sliced(eq + 1));
@@ -66,13 +66,25 @@ TProfileFile TProfileFile::Parse(const QByteArray& gbkBytes)
     return profile;
 }
 
+const TProfileFile::Section* TProfileFile::FindSection(const QString& section) const
+{
+    const auto s = sections_.constFind(IndexName(section));
+    return s == sections_.cend() ? nullptr : &*s;
+}
+
 const QString* TProfileFile::Find(const QString& section, const QString& key) const
 {
-    const auto s = sections_.constFind(section.toLower());
-    if (s == sections_.cend())
+    const Section* s = FindSection(section);
+    if (!s)
         return nullptr;
-    const auto k = s->constFind(key.toLower());
+    const auto k = s->constFind(IndexName(key));
     return k == s->cend() ? nullptr : &*k;
+}
+
+QString TProfileFile::ReadString(const Section* section, const QString& indexedKey,
+                                 const QString& defaultValue)
+{
+    return section ? section->value(indexedKey, defaultValue) : defaultValue;
 }
 
 bool TProfileFile::Contains(const QString& section, const QString& key) const

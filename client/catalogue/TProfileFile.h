@@ -34,9 +34,19 @@ public:
     // The number rule on its own: decimal or "0x" hexadecimal, whole text.
     static bool ParseInteger(const QString& text, qint32* value);
 
+    // Many keys of one section: the section is looked up once and each key is
+    // given in index form (IndexName), so that nothing is lower-cased again.
+    using Section = QHash<QString, QString>;
+    // The section's keys, or nullptr when the file has no such section.
+    const Section* FindSection(const QString& section) const;
+    // The form section and key names are matched in.
+    static QString IndexName(const QString& name) { return name.toLower(); }
+    static QString ReadString(const Section* section, const QString& indexedKey,
+                              const QString& defaultValue);
+
 private:
     const QString* Find(const QString& section, const QString& key) const;
 
     // Lower-cased section -> lower-cased key -> value.
-    QHash<QString, QHash<QString, QString>> sections_;
+    QHash<QString, Section> sections_;
 };

@@ -54,6 +54,12 @@ TEST(TProfileFile, ReadsStringsByTheProfileRules)
             ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), "<default>"),
             expected)
             << c.name;
+        // Reading the same key through its section, looked up once.
+        const TProfileFile::Section* section = ini.FindSection(QString::fromUtf8(c.section));
+        EXPECT_EQ(TProfileFile::ReadString(
+                      section, TProfileFile::IndexName(QString::fromUtf8(c.key)), "<default>"),
+                  expected)
+            << c.name << " (by section)";
     }
 }
 
