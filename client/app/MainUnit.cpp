@@ -43,22 +43,20 @@ using NodeId = TBrowserSession::NodeId;
 
 namespace {
 
-// Tree images 0 to 5: system, record, open record, last-table record, its
-// selected form, recycle bin.
 QIcon TreeImage(int image)
 {
     QStyle* style = QApplication::style();
     switch (image) {
-    case 0:
+    case NavigationTree::RootImage:
         return style->standardIcon(QStyle::SP_DriveHDIcon);
-    case 1:
+    case NavigationTree::RecordImage:
         return style->standardIcon(QStyle::SP_DirClosedIcon);
-    case 2:
+    case NavigationTree::RecordSelectedImage:
         return style->standardIcon(QStyle::SP_DirOpenIcon);
-    case 3:
-    case 4:
+    case NavigationTree::LeafImage:
+    case NavigationTree::LeafSelectedImage:
         return style->standardIcon(QStyle::SP_FileIcon);
-    default:
+    default: // NavigationTree::RecycleBinRootImage
         return style->standardIcon(QStyle::SP_TrashIcon);
     }
 }

@@ -3,7 +3,6 @@
 #include "TBrowControl.h"
 #include "TBrowserView.h"
 #include "TINIParams.h"
-#include "TStatement.h"
 #include "TSystemList.h"
 #include "TTreeModel.h"
 

@@ -31,11 +31,6 @@ TRecordEditor::TRecordEditor(TBrowserSession& session, TDBDataModule& db)
 {
 }
 
-const TINIParams& TRecordEditor::Catalogue() const
-{
-    return session_.Catalogue;
-}
-
 bool TRecordEditor::RecycleBinInstance() const
 {
     return session_.RecycleBinInstance;

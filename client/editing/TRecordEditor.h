@@ -10,7 +10,6 @@
 
 class TBrowserSession;
 class TDBDataModule;
-struct TINIParams;
 
 // What the main window does once the property window has closed.
 struct TPropertyOutcome {
@@ -76,8 +75,6 @@ public:
     bool Save(const QStringList& fieldEditors, const QString& treeNameEditor,
               const std::function<QString(const QString& editor)>& textOf);
 
-    TBrowserSession& Session() { return session_; }
-    const TINIParams& Catalogue() const;
     bool RecycleBinInstance() const;
 
 private:
