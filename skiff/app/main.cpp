@@ -19,11 +19,12 @@ int main(int argc, char** argv)
                                    QCoreApplication::applicationDirPath());
     }
     QApplication application(argc, argv);
-    MakeSureOfFolder(ReceivedFilesFolder(QCoreApplication::applicationDirPath()));
+    const QString received = ReceivedFilesFolder(QCoreApplication::applicationDirPath());
+    MakeSureOfFolder(received);
     QCoreApplication::setApplicationName(QStringLiteral("澄川文件传输机1.0"));
     TMessageBoxes messages;
     TMessages::Install(&messages);
-    TFClientMain window(ReceivedFilesFolder(QCoreApplication::applicationDirPath()), OwnAddress());
+    TFClientMain window(received, OwnAddress());
     window.show();
     const int code = QApplication::exec();
     TMessages::Install(nullptr);

@@ -114,10 +114,8 @@ TFClientMain::TFClientMain(const QString& receivedFolder, const QString& ownAddr
     FormCreate();
 }
 
-TFClientMain::~TFClientMain()
-{
-    host_.StopListening();
-}
+// FormDestroy: the host stops listening as it goes.
+TFClientMain::~TFClientMain() = default;
 
 void TFClientMain::BuildTopPanel()
 {
