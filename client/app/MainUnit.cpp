@@ -148,10 +148,8 @@ bool TCMainForm::FormShow()
     session_->AddRoots();
     if (session_->Tree.RootCount() > 0) {
         SelectNode(session_->Tree.Root(0));
-        if (SelectedNode() != TBrowserSession::None) {
+        if (SelectedNode() != TBrowserSession::None)
             session_->LoadSystem(SelectedNode());
-            updateTools();
-        }
         afterLoad(session_->PruneTree());
     }
     ApplyScheme(instanceScheme());
@@ -182,6 +180,11 @@ void TCMainForm::BuildFinished()
     TreeView->setUpdatesEnabled(true);
     if (readingWindow_)
         readingWindow_->hide();
+}
+
+void TCMainForm::SystemLoaded()
+{
+    updateTools();
 }
 
 void TCMainForm::createActions()
@@ -569,11 +572,7 @@ void TCMainForm::TreeViewChange()
     const NodeId node = SelectedNode();
     if (node == TBrowserSession::None)
         return;
-    const NodeId openRoot = session_->OpenSystemRoot;
-    const TBrowserView view = session_->TreeViewChange(node);
-    if (session_->OpenSystemRoot != openRoot)
-        updateTools();
-    render(view);
+    render(session_->TreeViewChange(node));
 }
 
 void TCMainForm::TreeViewMouseDown(const QPoint& position)
@@ -819,7 +818,6 @@ void TCMainForm::ActionLookRefreshExecute()
     const NodeId node = SelectedNode();
     if (node != TBrowserSession::None) {
         session_->LoadSystem(node);
-        updateTools();
         afterLoad(session_->PruneTree());
         setWindowTitle(session_->Tree.Text(session_->OpenSystemRoot));
     }

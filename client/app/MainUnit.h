@@ -149,6 +149,7 @@ protected:
 private:
     void BuildStarting() override;
     void BuildFinished() override;
+    void SystemLoaded() override;
     void createActions();
     void createMenus();
     void createCoolBar();

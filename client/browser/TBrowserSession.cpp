@@ -76,6 +76,8 @@ void TBrowserSession::LoadSystem(NodeId node)
         }
     }
     LastListedNode = OpenSystemRoot;
+    if (host_)
+        host_->SystemLoaded();
 }
 
 void TBrowserSession::OpenProject(const QString& projectName)

@@ -19,6 +19,8 @@ public:
     virtual ~TBrowserHost() = default;
     virtual void BuildStarting() {}
     virtual void BuildFinished() {}
+    // A system was made the open one (its project's tools may differ).
+    virtual void SystemLoaded() {}
 };
 
 // The record browser without its widgets: the systems, the open project, the
