@@ -110,7 +110,6 @@ TCMainForm::~TCMainForm()
 void TCMainForm::FormCreate(const QString& programPath, const QStringList& arguments)
 {
     RecycleBinInstance = !arguments.isEmpty() && arguments.first() == u"R";
-    ViewRecFlag = RecycleBinInstance ? QStringLiteral("1") : QStringLiteral("0");
     ActionRec->setVisible(!RecycleBinInstance);
     ActionNew->setText(RecycleBinInstance ? QStringLiteral("还原") : QStringLiteral("新建"));
     ProgramFolder = QFileInfo(programPath).absolutePath() + u'/';
@@ -134,10 +133,6 @@ void TCMainForm::SetCompanions(TInitMSGFORM* readingWindow, TDBDataModule* db)
 
 bool TCMainForm::FormShow()
 {
-    if (!db_) {
-        ownDb_ = std::make_unique<TDBDataModule>(ProgramFolder);
-        SetCompanions(readingWindow_, ownDb_.get());
-    }
     if (!RecycleBinInstance && SplashMilliseconds > 0) {
         TFormFlash splash(session_->Systems, settings_);
         splash.ShowFor(SplashMilliseconds);
@@ -771,9 +766,9 @@ void TCMainForm::ListViewBackClick()
     const NodeId node = session_->NodeOfListItem(selectedListCaption());
     if (node == TBrowserSession::None)
         return;
-    const bool record = session_->Tree.Depth(node) != 0;
-    ActionDel->setEnabled(record);
-    ActionProperty->setEnabled(record);
+    const TCommandStates states = session_->CommandStates(node);
+    ActionDel->setEnabled(states.Del);
+    ActionProperty->setEnabled(states.Property);
 }
 
 void TCMainForm::ListViewBackDblClick()
@@ -791,16 +786,12 @@ void TCMainForm::ListViewBackDblClick()
 void TCMainForm::ListViewBackColumnClick(int column)
 {
     session_->SortItems(view_.Items, column);
-    // Widths stay as the rows were added.
-    const QList<int> widths = view_.ColumnWidths;
+    // Widths stay as the rows were added: the view keeps them.
     renderList(view_);
-    for (int c = 0; c < widths.size(); ++c)
-        ListViewReport->setColumnWidth(c, widths[c]);
 }
 
 void TCMainForm::ActionLookStyle(int style)
 {
-    listStyle_ = style;
     ListViewDetail->setCurrentWidget(style == Report ? static_cast<QWidget*>(ListViewReport)
                                                      : ListViewIcons);
     ListViewIcons->setViewMode(style == LargeIcons ? QListView::IconMode : QListView::ListMode);
@@ -827,8 +818,6 @@ void TCMainForm::ActionLookRefreshExecute()
 
 void TCMainForm::ActionDelExecute()
 {
-    if (!db_)
-        return;
     // A removed node hands the selection to its neighbour.
     const NodeId next = TRecycleBin(*session_, *db_).Delete(SelectedNode());
     if (next != TBrowserSession::None)
@@ -839,16 +828,12 @@ void TCMainForm::ActionNewExecute()
 {
     // In the recycle-bin instance the command restores the selected record.
     if (RecycleBinInstance) {
-        if (!db_)
-            return;
         const NodeId next = TRecycleBin(*session_, *db_).Restore(SelectedNode());
         if (next != TBrowserSession::None)
             SelectNode(next);
         return;
     }
     // A provisional record under the selected node, opened in the property window.
-    if (!db_)
-        return;
     const NodeId node = Editing().NewRecord(SelectedNode());
     if (node == TBrowserSession::None)
         return;
@@ -865,8 +850,6 @@ TRecordEditor& TCMainForm::Editing()
 
 void TCMainForm::ActionPropertyExecute()
 {
-    if (!db_)
-        return;
     TRecordEditor& editing = Editing();
     const NodeId node = SelectedNode();
     if (!editing.PrepareProperty(node))

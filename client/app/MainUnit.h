@@ -54,7 +54,7 @@ public:
     TCMainForm(const QString& programPath, const QStringList& arguments, QWidget* parent = nullptr);
     ~TCMainForm() override;
 
-    // The windows and the module created after the main window.
+    // The windows and the module created after the main window; before FormShow.
     void SetCompanions(TInitMSGFORM* readingWindow, TDBDataModule* db);
 
     // Asks for the login; true when start-up may go on. The program's own
@@ -102,7 +102,6 @@ public:
     // Program-wide state.
     QString ProgramFolder;
     bool RecycleBinInstance = false;
-    QString ViewRecFlag;
     TBrowserSession* Session() { return session_.get(); }
     const TBrowserView& LastView() const { return view_; }
 
@@ -166,7 +165,6 @@ private:
     QString selectedListCaption() const;
     int instanceScheme() const;
 
-    std::unique_ptr<TDBDataModule> ownDb_;
     TDBDataModule* db_ = nullptr;
     std::unique_ptr<TBrowserSession> session_;
     std::unique_ptr<TRecordEditor> editing_;
@@ -175,5 +173,4 @@ private:
     TBrowserView view_;
     QList<QAction*> toolEntries_;
     QList<QAction*> listStyleEntries_;
-    int listStyle_ = 0;
 };

@@ -55,7 +55,7 @@ TEST(MainWindow, InstanceModeComesFromTheFirstParameterOnly)
     for (const auto& c : cases) {
         Window w(f, c.arguments);
         EXPECT_EQ(w.form.RecycleBinInstance, c.recycleBin) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(w.form.ViewRecFlag, c.recycleBin ? "1" : "0");
+        EXPECT_EQ(w.form.Session()->ViewRecFlag, c.recycleBin ? "1" : "0");
         EXPECT_EQ(w.form.ActionRec->isVisible(), !c.recycleBin);
         EXPECT_EQ(w.form.ActionNew->text(), c.recycleBin ? "还原" : "新建");
     }
