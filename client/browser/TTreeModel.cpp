@@ -94,11 +94,9 @@ void TTreeModel::EndAddChildren()
     inBatch_ = false;
     if (pending_.empty())
         return;
-    auto& siblings = ChildrenOf(batchParent_);
-    const int first = static_cast<int>(siblings.size());
-    beginInsertRows(IndexOf(batchParent_), first, first + static_cast<int>(pending_.size()) - 1);
-    // ChildrenOf may have moved with nodes_ growing: take it again.
     auto& list = ChildrenOf(batchParent_);
+    const int first = static_cast<int>(list.size());
+    beginInsertRows(IndexOf(batchParent_), first, first + static_cast<int>(pending_.size()) - 1);
     list.insert(list.end(), pending_.begin(), pending_.end());
     Renumber(list, static_cast<size_t>(first));
     pending_.clear();
@@ -106,7 +104,7 @@ void TTreeModel::EndAddChildren()
     endInsertRows();
 }
 
-int TTreeModel::KillSubtree(NodeId node)
+void TTreeModel::KillSubtree(NodeId node)
 {
     // Iterative: deep chains must not exhaust the stack.
     int killed = 0;
@@ -124,21 +122,6 @@ int TTreeModel::KillSubtree(NodeId node)
         std::vector<NodeId>().swap(data.children);
     }
     count_ -= killed;
-    return killed;
-}
-
-void TTreeModel::RemoveNode(NodeId node)
-{
-    if (!IsAlive(node))
-        return;
-    const NodeId parent = Parent(node);
-    const int row = RowOf(node);
-    beginRemoveRows(IndexOf(parent), row, row);
-    auto& siblings = ChildrenOf(parent);
-    siblings.erase(siblings.begin() + row);
-    Renumber(siblings, static_cast<size_t>(row));
-    KillSubtree(node);
-    endRemoveRows();
 }
 
 void TTreeModel::Apply(Edit& edit)
@@ -362,12 +345,6 @@ QVariant TTreeModel::data(const QModelIndex& index, int role) const
         return n.text;
     case Qt::DecorationRole:
         return decoration_ ? decoration_(n.image, n.selectedImage) : QVariant();
-    case ImageRole:
-        return n.image;
-    case SelectedImageRole:
-        return n.selectedImage;
-    case NodeIdRole:
-        return node;
     default:
         return {};
     }

@@ -16,8 +16,6 @@ public:
     using NodeId = qint32;
     static constexpr NodeId None = -1;
 
-    enum Role { ImageRole = Qt::UserRole + 1, SelectedImageRole, NodeIdRole };
-
     explicit TTreeModel(QObject* parent = nullptr);
     ~TTreeModel() override;
 
@@ -34,7 +32,6 @@ public:
     // signal, since no view has seen their parents yet.
     void BeginAddChildren(NodeId parent);
     void EndAddChildren();
-    void RemoveNode(NodeId node);
 
     // Applies removals and text changes decided by a walk in one pass over the
     // affected parents, keeping views' selections on the nodes that stay.
@@ -100,7 +97,7 @@ private:
     NodeId NewNode(NodeId parent, const QString& text, int image, int selectedImage);
     const std::vector<NodeId>& ChildrenOf(NodeId parent) const;
     std::vector<NodeId>& ChildrenOf(NodeId parent);
-    int KillSubtree(NodeId node);
+    void KillSubtree(NodeId node);
     void Renumber(std::vector<NodeId>& list, size_t from);
 
     std::vector<Node> nodes_;

@@ -97,13 +97,15 @@ TEST(TTreeModel, EditRemovesManyNodesAndKeepsSelectionsOnSurvivors)
     EXPECT_FALSE(onA2.isValid());
 }
 
-TEST(TTreeModel, RemoveNodeTakesItsSubtree)
+TEST(TTreeModel, RemovingANodeTakesItsSubtree)
 {
     TTreeModel tree;
     QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
     BuildTree(tree, kFixture);
     const NodeId sys = tree.Root(0);
-    tree.RemoveNode(tree.Child(sys, 0));
+    TTreeModel::Edit edit;
+    edit.Remove(tree.Child(sys, 0));
+    tree.Apply(edit);
     EXPECT_EQ(TreeToText(tree), "Sys\n B(2)\n  B1(20)\nOther\n");
     EXPECT_EQ(tree.Count(), 4);
     tree.AddChild(sys, "C(3)", 1, 2);
