@@ -1,5 +1,7 @@
 #include "TTreeModel.h"
 
+#include <algorithm>
+
 TTreeModel::TTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 TTreeModel::~TTreeModel() = default;
@@ -77,6 +79,21 @@ TTreeModel::NodeId TTreeModel::AddChild(NodeId parent, const QString& text, int 
     ChildrenOf(parent).push_back(id);
     if (!inBatch_)
         endInsertRows();
+    return id;
+}
+
+TTreeModel::NodeId TTreeModel::InsertChild(NodeId parent, int row, const QString& text, int image,
+                                           int selectedImage)
+{
+    Q_ASSERT(!inBatch_);
+    row = std::clamp(row, 0, static_cast<int>(ChildrenOf(parent).size()));
+    beginInsertRows(IndexOf(parent), row, row);
+    const NodeId id = NewNode(parent, text, image, selectedImage);
+    // Taken after NewNode: the parent's list moves when nodes_ grows.
+    auto& list = ChildrenOf(parent);
+    list.insert(list.begin() + row, id);
+    Renumber(list, static_cast<size_t>(row));
+    endInsertRows();
     return id;
 }
 

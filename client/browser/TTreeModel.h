@@ -27,6 +27,10 @@ public:
     NodeId AddRoot(const QString& text, int image, int selectedImage);
     // Appends a child as the last child of `parent`.
     NodeId AddChild(NodeId parent, const QString& text, int image, int selectedImage);
+    // Inserts a child of `parent` at `row` (clamped to its children); the
+    // siblings from there on move one row down and keep their ids. Not
+    // within a batch.
+    NodeId InsertChild(NodeId parent, int row, const QString& text, int image, int selectedImage);
     // Between these two calls, children appended to `parent` are published to
     // views in one insertion when the batch ends; nodes below them need no
     // signal, since no view has seen their parents yet.

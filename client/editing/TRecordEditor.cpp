@@ -5,7 +5,6 @@
 #include "TDBQuery.h"
 #include "TMessages.h"
 #include "TNavigationTree.h"
-#include "TRecycleBin.h"
 #include "TSelectBuilder.h"
 
 using namespace NavigationTree;
@@ -130,35 +129,27 @@ TRecordEditor::NodeId TRecordEditor::findRecordNode(NodeId root, int t, const QS
     return node;
 }
 
-TRecordEditor::NodeId TRecordEditor::copySubtree(NodeId node, NodeId parent)
+TRecordEditor::NodeId TRecordEditor::copySubtree(NodeId node, NodeId parent, int row)
 {
     TTreeModel& tree = session_.Tree;
     const NodeId copy =
-        tree.AddChild(parent, tree.Text(node), tree.Image(node), tree.SelectedImage(node));
-    for (int row = 0, n = tree.ChildCount(node); row < n; ++row)
-        copySubtree(tree.Child(node, row), copy);
+        tree.InsertChild(parent, row, tree.Text(node), tree.Image(node), tree.SelectedImage(node));
+    for (int r = 0, n = tree.ChildCount(node); r < n; ++r)
+        copySubtree(tree.Child(node, r), copy, r);
     return copy;
 }
 
 TRecordEditor::NodeId TRecordEditor::copyInKeyOrder(NodeId node, NodeId parent)
 {
     // Children stand in key order, which the record list's paging relies
-    // on; the model only appends, so the siblings with larger keys are
-    // moved behind the copy.
+    // on: the copy goes before the first sibling with a larger key.
     TTreeModel& tree = session_.Tree;
     const QString key = NodeKey(tree.Text(node));
-    QList<NodeId> larger;
-    for (int row = 0, n = tree.ChildCount(parent); row < n; ++row) {
-        const NodeId sibling = tree.Child(parent, row);
-        if (KeyLess(key, NodeKey(tree.Text(sibling))))
-            larger.append(sibling);
-    }
-    const NodeId copy = copySubtree(node, parent);
-    for (NodeId sibling : std::as_const(larger)) {
-        copySubtree(sibling, parent);
-        RemoveRecordNode(session_, sibling);
-    }
-    return copy;
+    int row = 0;
+    for (const int n = tree.ChildCount(parent); row < n; ++row)
+        if (KeyLess(key, NodeKey(tree.Text(tree.Child(parent, row)))))
+            break;
+    return copySubtree(node, parent, row);
 }
 
 TRecordEditor::NodeId TRecordEditor::NewRecord(NodeId selected)

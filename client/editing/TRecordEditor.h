@@ -87,7 +87,7 @@ private:
     // Copies `node` with everything below it under `parent`, at its place in
     // key order; returns the copy.
     NodeId copyInKeyOrder(NodeId node, NodeId parent);
-    NodeId copySubtree(NodeId node, NodeId parent);
+    NodeId copySubtree(NodeId node, NodeId parent, int row);
 
     TBrowserSession& session_;
     TDBDataModule& db_;

@@ -97,6 +97,49 @@ TEST(TTreeModel, EditRemovesManyNodesAndKeepsSelectionsOnSurvivors)
     EXPECT_FALSE(onA2.isValid());
 }
 
+TEST(TTreeModel, InsertedChildMovesLaterSiblingsDownAndKeepsTheirIds)
+{
+    TTreeModel tree;
+    QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    BuildTree(tree, kFixture);
+    const NodeId sys = tree.Root(0);
+    const NodeId a = tree.Child(sys, 0);
+    const NodeId a1 = tree.Child(a, 0);
+    const NodeId a2 = tree.Child(a, 1);
+    tree.AddChild(a, "A3(12)", 3, 4);
+    QPersistentModelIndex onA2(tree.IndexOf(a2));
+    QPersistentModelIndex onA1(tree.IndexOf(a1));
+    QSignalSpy inserted(&tree, &QAbstractItemModel::rowsInserted);
+
+    const NodeId middle = tree.InsertChild(a, 1, "Am(105)", 3, 4);
+
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][0].value<QModelIndex>(), tree.IndexOf(a));
+    EXPECT_EQ(inserted[0][1].toInt(), 1);
+    EXPECT_EQ(inserted[0][2].toInt(), 1);
+    EXPECT_EQ(TreeToText(tree), "Sys\n A(1)\n  A1(10)\n  Am(105)\n  A2(11)\n  A3(12)\n"
+                                " B(2)\n  B1(20)\nOther\n");
+    EXPECT_EQ(tree.Count(), 9);
+    EXPECT_EQ(tree.Child(a, 0), a1);
+    EXPECT_EQ(tree.Child(a, 1), middle);
+    EXPECT_EQ(tree.Child(a, 2), a2);
+    EXPECT_EQ(tree.RowOf(middle), 1);
+    EXPECT_EQ(tree.RowOf(a2), 2);
+    EXPECT_EQ(tree.RowOf(tree.Child(a, 3)), 3);
+    EXPECT_EQ(tree.Parent(middle), a);
+    EXPECT_EQ(tree.Image(middle), 3);
+    EXPECT_EQ(tree.SelectedImage(middle), 4);
+    EXPECT_EQ(tree.NodeOf(onA2), a2);
+    EXPECT_EQ(onA2.row(), 2);
+    EXPECT_EQ(tree.NodeOf(onA1), a1);
+    EXPECT_EQ(onA1.row(), 0);
+
+    // Rows past the end append; rows before the start go first.
+    EXPECT_EQ(tree.RowOf(tree.InsertChild(a, 99, "Az(13)", 3, 4)), 4);
+    EXPECT_EQ(tree.RowOf(tree.InsertChild(sys, -1, "Z(0)", 1, 2)), 0);
+    EXPECT_EQ(tree.RowOf(a), 1);
+}
+
 TEST(TTreeModel, RemovingANodeTakesItsSubtree)
 {
     TTreeModel tree;
