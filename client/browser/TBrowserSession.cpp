@@ -14,12 +14,6 @@
 
 using namespace NavigationTree;
 
-namespace {
-
-const QString RecFlagField = QStringLiteral("RecFlag");
-
-} // namespace
-
 // One table read whole: its records grouped by the key of their parent, each
 // group in ascending key order.
 struct TBrowserSession::Level {
@@ -96,7 +90,7 @@ bool TBrowserSession::readLevel(int t, Level& level)
 {
     const QString table = Catalogue.TableName.value(t);
     const QStringList fields = SplitPlusList(Catalogue.FieldNameOptions.value(t));
-    const QString keyField = Catalogue.TableIndexOptions.value(t);
+    const QString keyField = KeyField(t);
     const QString nameField = Catalogue.TableTreeNameOptions.value(t);
     for (const QString& needed : {keyField, nameField}) {
         if (!fields.contains(needed, Qt::CaseInsensitive)) {
@@ -109,11 +103,11 @@ bool TBrowserSession::readLevel(int t, Level& level)
 
     // One query per level instead of one per parent and one per record: the
     // parent link and the state come along with the listed fields.
-    const QString parentField = t > 0 ? Catalogue.TableIndexOptions.value(t - 1) : QString();
+    const QString parentField = t > 0 ? KeyField(t - 1) : QString();
     TStatement statement;
     statement.Text = QStringLiteral("Select  ") + fields.join(u',') +
                      (t > 0 ? u',' + parentField : QString()) + u',' + RecFlagField +
-                     QStringLiteral(" from ") + TablePrefix + table + QStringLiteral(" order by ") +
+                     QStringLiteral(" from ") + QualifiedTable(t) + QStringLiteral(" order by ") +
                      keyField + QStringLiteral(" ASC");
     TDBQuery query;
     db_->OpenQuery(Catalogue.ConnectString, statement, query);
@@ -310,7 +304,7 @@ bool TBrowserSession::listDisplay(NodeId node, int d, TBrowserView& view)
     db_->OpenQuery(Catalogue.ConnectString, statement, query);
 
     view.Columns = SplitPlusList(Catalogue.FieldDetailOptions.value(d));
-    view.Labels = Summary::ShowListSummary(*db_, Catalogue, TablePrefix, ViewRecFlag, d, key,
+    view.Labels = Summary::ShowListSummary(*db_, Catalogue, QualifiedTable(d), ViewFilter(), d, key,
                                            query.RecordCount());
     fillRows(query, d, !earlier, view);
     return true;

@@ -79,6 +79,18 @@ public:
 
     int TableCount() const { return Catalogue.TableCount; }
 
+    // The state column of every table: "1" while a record is in the recycle bin.
+    static inline const QString RecFlagField = QStringLiteral("RecFlag");
+    // Table t as statements name it, with the open project's prefix, and its key field.
+    QString QualifiedTable(int t) const { return TablePrefix + Catalogue.TableName.value(t); }
+    QString KeyField(int t) const { return Catalogue.TableIndexOptions.value(t); }
+    // The condition keeping the records this instance shows, " WHERE" included.
+    QString ViewFilter() const
+    {
+        return QStringLiteral(" WHERE ") + RecFlagField + QStringLiteral("='") + ViewRecFlag +
+               u'\'';
+    }
+
     // Instance state.
     const QString ProgramFolder;
     const bool RecycleBinInstance;

@@ -30,8 +30,8 @@ const Kind Kinds[] = {
 } // namespace
 
 QList<TSummaryLabel> ShowListSummary(TDBDataModule& db, const TINIParams& catalogue,
-                                     const QString& tablePrefix, const QString& viewRecFlag,
-                                     int depth, const QString& key, int rowCount)
+                                     const QString& table, const QString& viewFilter, int depth,
+                                     const QString& key, int rowCount)
 {
     QList<TSummaryLabel> labels;
     labels.append({0, 12, QStringLiteral("共计:%1个成员").arg(rowCount)});
@@ -51,8 +51,7 @@ QList<TSummaryLabel> ShowListSummary(TDBDataModule& db, const TINIParams& catalo
             const Kind& kind = Kinds[k];
             TStatement statement;
             statement.Text = QLatin1String(kind.open) + names.value(i) + QLatin1String(kind.close) +
-                             tablePrefix + catalogue.TableName.value(t) +
-                             QStringLiteral(" WHERE RecFlag='") + viewRecFlag + u'\'';
+                             table + viewFilter;
             if (depth > 0) {
                 statement.Text += QStringLiteral(" AND ") +
                                   catalogue.TableIndexOptions.value(t - 1) + QStringLiteral("=?");

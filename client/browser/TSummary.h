@@ -15,10 +15,11 @@ namespace Summary {
 // Label 0 counts the rows of the page; then, per caption and for each of
 // total, average, maximum and minimum that the field is flagged for, one label
 // over all records of table `depth` below the listed node (`key` is its key,
-// empty for a system root) that the instance shows.
+// empty for a system root) that the instance shows. `table` is that table as
+// statements name it; `viewFilter` the session's condition for what it shows.
 QList<TSummaryLabel> ShowListSummary(TDBDataModule& db, const TINIParams& catalogue,
-                                     const QString& tablePrefix, const QString& viewRecFlag,
-                                     int depth, const QString& key, int rowCount);
+                                     const QString& table, const QString& viewFilter, int depth,
+                                     const QString& key, int rowCount);
 
 // The first eight "caption:value" texts of a record, each cut to 20 bytes
 // followed by "..." when longer. `values` follows the captions (empty when the

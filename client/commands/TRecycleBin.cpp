@@ -4,13 +4,11 @@
 #include "TDBQuery.h"
 #include "TMessages.h"
 #include "TNavigationTree.h"
-#include "TSelectBuilder.h"
 
 using NodeId = TRecycleBin::NodeId;
 
 namespace {
 
-const QString RecFlagField = QStringLiteral("RecFlag");
 const QString Active = QStringLiteral("0");
 const QString Binned = QStringLiteral("1");
 
@@ -29,9 +27,8 @@ bool TRecycleBin::target(int depth, Target& t) const
 {
     if (depth < 1 || depth > session_.TableCount())
         return false;
-    const TSelectBuilder builder(session_.Catalogue, session_.TablePrefix, session_.ViewRecFlag);
-    t.table = builder.QualifiedTable(depth - 1);
-    t.keyField = session_.Catalogue.TableIndexOptions.value(depth - 1);
+    t.table = session_.QualifiedTable(depth - 1);
+    t.keyField = session_.KeyField(depth - 1);
     return true;
 }
 
@@ -44,8 +41,9 @@ bool TRecycleBin::readFlag(const Target& t, const QString& key, QString& flag)
 {
     TDBQuery query;
     db_.OpenQuery(session_.Catalogue.ConnectString,
-                  QStringLiteral("select ") + RecFlagField + QStringLiteral(" from ") + t.table +
-                      QStringLiteral(" where ") + t.keyField + QStringLiteral("=?"),
+                  QStringLiteral("select ") + TBrowserSession::RecFlagField +
+                      QStringLiteral(" from ") + t.table + QStringLiteral(" where ") + t.keyField +
+                      QStringLiteral("=?"),
                   {key}, query);
     if (!query.Active())
         return false;
@@ -57,8 +55,9 @@ bool TRecycleBin::MoveToRecycleBin(int depth, const QString& key)
 {
     Target t;
     return target(depth, t) &&
-           execute(QStringLiteral("update ") + t.table + QStringLiteral(" set ") + RecFlagField +
-                       QStringLiteral("=? where ") + t.keyField + QStringLiteral("=?"),
+           execute(QStringLiteral("update ") + t.table + QStringLiteral(" set ") +
+                       TBrowserSession::RecFlagField + QStringLiteral("=? where ") + t.keyField +
+                       QStringLiteral("=?"),
                    {Binned, key});
 }
 
@@ -70,8 +69,9 @@ bool TRecycleBin::RestoreFromRecycleBin(int depth, const QString& key)
         return false;
     if (flag != Binned)
         return true;
-    return execute(QStringLiteral("update ") + t.table + QStringLiteral(" set ") + RecFlagField +
-                       QStringLiteral("=? where ") + t.keyField + QStringLiteral("=?"),
+    return execute(QStringLiteral("update ") + t.table + QStringLiteral(" set ") +
+                       TBrowserSession::RecFlagField + QStringLiteral("=? where ") + t.keyField +
+                       QStringLiteral("=?"),
                    {Active, key});
 }
 

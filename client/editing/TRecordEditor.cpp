@@ -37,12 +37,12 @@ bool TRecordEditor::RecycleBinInstance() const
 
 QString TRecordEditor::table(int t) const
 {
-    return session_.TablePrefix + session_.Catalogue.TableName.value(t);
+    return session_.QualifiedTable(t);
 }
 
 QString TRecordEditor::keyField(int t) const
 {
-    return session_.Catalogue.TableIndexOptions.value(t);
+    return session_.KeyField(t);
 }
 
 int TRecordEditor::depthOf(NodeId node) const
@@ -223,8 +223,7 @@ QStringList TRecordEditor::ReadParentList()
     TDBQuery query;
     db_.OpenQuery(c.ConnectString,
                   QStringLiteral("select ") + key + u',' + name + QStringLiteral(" from ") +
-                      table(t - 1) + QStringLiteral(" WHERE RecFlag='") + session_.ViewRecFlag +
-                      QStringLiteral("' order by ") + key,
+                      table(t - 1) + session_.ViewFilter() + QStringLiteral(" order by ") + key,
                   {}, query);
     const int keyColumn = query.FieldIndex(key);
     const int nameColumn = query.FieldIndex(name);
