@@ -1,7 +1,6 @@
 #include "EditFixture.h"
-#include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "PropertyUnit.h"
-#include "TLauncher.h"
 #include "TRecordEditor.h"
 #include "TreeText.h"
 
@@ -23,32 +22,12 @@ namespace {
 using namespace EditFixture;
 
 // The main window over the people system, logged in and showing it.
-struct Window {
-    Window(TBackend backend, bool recycleBin = false) : f(backend, recycleBin)
+struct Window : MainWindowFixture {
+    Window(TBackend backend, bool recycleBin = false)
+        : MainWindowFixture(backend, recycleBin, [](TBrowserFixture& f) { AddPeople(f); })
     {
-        AddPeople(f);
-        f.WriteSystemList();
-        form = std::make_unique<TCMainForm>(f.Folder.Path() + QStringLiteral("/Client"),
-                                            recycleBin ? QStringList{"R"} : QStringList{});
-        form->SetCompanions(nullptr, &f.Db);
-        form->SplashMilliseconds = 0;
-        form->Login = [] { return true; };
-        EXPECT_TRUE(form->FormShow());
     }
-    ~Window() { form.reset(); }
 
-    TBrowserSession& s() { return *form->Session(); }
-    QString Selected()
-    {
-        const NodeId node = form->SelectedNode();
-        return node == TBrowserSession::None ? QStringLiteral("-") : s().Tree.Text(node);
-    }
-    void Select(const QString& text)
-    {
-        const NodeId node = Node(s().Tree, text);
-        ASSERT_NE(node, TBrowserSession::None) << text.toStdString();
-        form->SelectNode(node);
-    }
     QStringList Person(const QString& key)
     {
         return Row(f, f.Table("P", 1), "PID", key, s().Catalogue.ConnectString);
@@ -77,10 +56,6 @@ struct Window {
         timer.stop();
         return shown;
     }
-
-    TScopedLauncherRecorder launches;
-    TBrowserFixture f;
-    std::unique_ptr<TCMainForm> form;
 };
 
 class PropertyWindow : public ::testing::TestWithParam<TBackend> {};

@@ -1,7 +1,5 @@
-#include "BrowserFixture.h"
-#include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "TDBQuery.h"
-#include "TLauncher.h"
 #include "TreeText.h"
 
 #include <QAction>
@@ -36,36 +34,15 @@ QList<TRow> Rows()
 }
 
 // A window of either instance over the system, logged in and showing it.
-struct Window {
-    Window(TBackend backend, bool recycleBin, const QString& extra = {}) : f(backend, recycleBin)
+struct Window : MainWindowFixture {
+    Window(TBackend backend, bool recycleBin, const QString& extra = {})
+        : MainWindowFixture(backend, recycleBin, [&](TBrowserFixture& f) {
+              f.AddSystem(QStringLiteral("S"), QStringLiteral("P"), 2, Rows(), extra);
+          })
     {
-        f.AddSystem(QStringLiteral("S"), QStringLiteral("P"), 2, Rows(), extra);
-        f.WriteSystemList();
-        form = std::make_unique<TCMainForm>(f.Folder.Path() + QStringLiteral("/Client"),
-                                            recycleBin ? QStringList{"R"} : QStringList{});
-        form->SetCompanions(nullptr, &f.Db);
-        form->SplashMilliseconds = 0;
-        form->Login = [] { return true; };
-        EXPECT_TRUE(form->FormShow());
     }
-    ~Window() { form.reset(); }
 
-    TBrowserSession& s() { return *form->Session(); }
     QString Tree() { return TreeToText(s().Tree); }
-    QString Selected()
-    {
-        const NodeId node = form->SelectedNode();
-        return node == TBrowserSession::None ? QStringLiteral("-") : s().Tree.Text(node);
-    }
-    void Select(const QString& text)
-    {
-        for (NodeId node : s().Tree.PreOrder())
-            if (s().Tree.Text(node) == text) {
-                form->SelectNode(node);
-                return;
-            }
-        ADD_FAILURE() << "no node " << text.toStdString();
-    }
     // key:RecFlag of every row of table t.
     QString Stored(int t)
     {
@@ -91,10 +68,6 @@ struct Window {
         return current.isValid() && form->TreeView->selectionModel()->isSelected(current) &&
                form->windowTitle() == Selected();
     }
-
-    TBrowserFixture f;
-    TScopedLauncherRecorder launches;
-    std::unique_ptr<TCMainForm> form;
 };
 
 class RecycleBinWindow : public ::testing::TestWithParam<TBackend> {};

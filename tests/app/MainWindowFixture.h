@@ -1,0 +1,51 @@
+#pragma once
+
+#include "BrowserFixture.h"
+#include "MainUnit.h"
+#include "TLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// The main window of either instance over the systems `addSystems` writes into
+// the fixture, logged in without a person and showing the first system.
+struct MainWindowFixture {
+    MainWindowFixture(TBackend backend, bool recycleBin,
+                      const std::function<void(TBrowserFixture&)>& addSystems)
+        : f(backend, recycleBin)
+    {
+        addSystems(f);
+        f.WriteSystemList();
+        form = std::make_unique<TCMainForm>(f.Folder.Path() + QStringLiteral("/Client"),
+                                            recycleBin ? QStringList{"R"} : QStringList{});
+        form->SetCompanions(nullptr, &f.Db);
+        form->SplashMilliseconds = 0;
+        form->Login = [] { return true; };
+        EXPECT_TRUE(form->FormShow());
+    }
+    ~MainWindowFixture() { form.reset(); }
+
+    TBrowserSession& s() { return *form->Session(); }
+    // The selected node's text, "-" for none.
+    QString Selected()
+    {
+        const TBrowserSession::NodeId node = form->SelectedNode();
+        return node == TBrowserSession::None ? QStringLiteral("-") : s().Tree.Text(node);
+    }
+    // Selects the first node in tree order whose text is `text`.
+    void Select(const QString& text)
+    {
+        for (TBrowserSession::NodeId node : s().Tree.PreOrder())
+            if (s().Tree.Text(node) == text) {
+                form->SelectNode(node);
+                return;
+            }
+        ADD_FAILURE() << "no node " << text.toStdString();
+    }
+
+    TScopedLauncherRecorder launches;
+    TBrowserFixture f;
+    std::unique_ptr<TCMainForm> form;
+};
