@@ -1,5 +1,7 @@
 #include "TDBQuery.h"
 
+#include "TSystemDate.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -119,11 +121,12 @@ QString TDBQuery::Text(const QVariant& value)
     case QMetaType::QString:
         return value.toString();
     case QMetaType::QDate:
-        return value.toDate().toString(u"yyyy-MM-dd");
+        return TSystemDate::Format(value.toDate());
     case QMetaType::QTime:
         return value.toTime().toString(u"HH:mm:ss");
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss");
+        return value.toDateTime().toString(TSystemDate::ShortDateFormat() +
+                                           QStringLiteral(" HH:mm:ss"));
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QByteArray:
