@@ -1,7 +1,7 @@
 #include "uClientMain.h"
 
 #include "SongFont.h"
-#include "TOpenDialog.h"
+#include "TDialogs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -243,10 +243,10 @@ void TFClientMain::BtnSendClick()
     if (send_.Sending())
         return;
     const TSendSettings settings = Settings();
-    const QString file = TOpenDialog::Instance().ChooseFile(this);
-    if (file.isEmpty())
+    const std::optional<QString> file = TDialogs::Instance().OpenFileName(this);
+    if (!file)
         return;
-    send_.Start(file, settings);
+    send_.Start(*file, settings);
 }
 
 void TFClientMain::BtnClearClick()

@@ -1,7 +1,7 @@
 // Skiff's main window under the offscreen platform, with its own receiving
 // server and presence endpoint, inside a network namespace of the test's own.
 #include "SkiffTestNet.h"
-#include "TOpenDialog.h"
+#include "TDialogs.h"
 #include "uClientMain.h"
 
 #include "TMessages.h"
@@ -189,7 +189,8 @@ TEST_P(WindowSend, SendsAFileWhole)
     }
     const QByteArray bytes = PatternBytes(300000, c.pieces);
     const QString file = w.folder.WriteBytes("out/相片.jpg", bytes);
-    TScopedOpenDialogAnswers dialog({file});
+    TScopedDialogAnswers dialog;
+    dialog.files = {file};
     TScopedMessageRecorder messages;
     m.SpinEditThread->setValue(c.pieces);
     QList<bool> enabledWhileSending;
@@ -209,7 +210,7 @@ TEST_P(WindowSend, SendsAFileWhole)
     m.BtnSend->click();
     ASSERT_TRUE(WaitUntil([&] { return Lines(m.ListBox2).contains("合并成功"); }));
     ASSERT_TRUE(WaitUntil([&] { return !m.SendCommand().Sending(); }));
-    EXPECT_EQ(dialog.asked, 1);
+    EXPECT_EQ(dialog.fileQuestions, 1);
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join("\n").toStdString();
     EXPECT_EQ(Lines(m.ListBox1),
               QStringList({"正在分解文件...", "分解成功", "正在发送文件...", "发送成功"}));
@@ -232,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowSend,
 TEST(MainWindow, CancelledDialogSendsNothing)
 {
     TWindow w;
-    TScopedOpenDialogAnswers dialog({});
+    TScopedDialogAnswers dialog; // no answer: the user cancels
     w.window.BtnSend->click();
-    EXPECT_EQ(dialog.asked, 1);
+    EXPECT_EQ(dialog.fileQuestions, 1);
     EXPECT_EQ(w.window.ListBox1->count(), 0);
     EXPECT_TRUE(w.window.BtnSend->isEnabled());
 }
@@ -244,7 +245,8 @@ TEST(MainWindow, BadProxyPortStopsTheSendWithOneMessage)
     TWindow w;
     TFClientMain& m = w.window;
     const QString file = w.folder.WriteBytes("out/x.bin", PatternBytes(5000));
-    TScopedOpenDialogAnswers dialog({file});
+    TScopedDialogAnswers dialog;
+    dialog.files = {file};
     TScopedMessageRecorder messages;
     m.CheckBoxProxy->click();
     m.EditProxyPort->setText("10 80");
@@ -263,7 +265,8 @@ TEST(MainWindow, TakenPortSkipsTheStartLineAndTheWindowStillSends)
     EXPECT_EQ(Lines(second.window.ListBox2),
               QStringList{"==接收文件在和本软件同目录的MyFiles目录下=="});
     const QString file = second.folder.WriteBytes("out/y.bin", PatternBytes(2000));
-    TScopedOpenDialogAnswers dialog({file});
+    TScopedDialogAnswers dialog;
+    dialog.files = {file};
     second.window.SpinEditThread->setValue(2);
     second.window.BtnSend->click();
     ASSERT_TRUE(WaitUntil([&] { return Lines(first.window.ListBox2).contains("合并成功"); }));

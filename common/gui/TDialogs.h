@@ -8,8 +8,9 @@
 
 class QWidget;
 
-// The file and colour dialogs of the property window, behind one small
-// interface so that tests can answer them. The program uses the standard
+// The file and colour dialogs of both programs (the property window's file
+// and colour, Skiff's file to send), behind one small interface so that tests
+// can answer them. The program uses the standard
 // dialogs; tests install a TScopedDialogAnswers.
 class TDialogs {
 public:
