@@ -191,16 +191,14 @@ void TPropertyForm::createCompanion(const TCompanion& companion, TLabeledEdit* e
         box->addItems(companion.Items);
         box->setCurrentIndex(companion.Selected);
         const bool parent = companion.kind == TCompanion::ParentChooser;
-        connect(box, &QComboBox::currentIndexChanged, this, [this, box, edit, parent](int index) {
-            if (index < 0)
-                return;
-            // A parent entry is "key=tree name": the edit takes the key.
-            const QString text =
-                parent ? box->itemText(index).section(u'=', 0, 0) : box->itemText(index);
-            edit->setText(text);
-            if (parent)
-                editor_.ParentKey = text;
-        });
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this, values = companion.Values, edit, parent](int index) {
+                    if (index < 0 || index >= values.size())
+                        return;
+                    edit->setText(values[index]);
+                    if (parent)
+                        editor_.ParentKey = values[index];
+                });
         control = box;
         break;
     }

@@ -118,13 +118,11 @@ TPropertyPlan BuildPropertyPlan(const TPropertyInput& in)
             chooser.kind = TCompanion::ParentChooser;
             chooser.Name = QStringLiteral("CB%1").arg(i);
             chooser.Geometry = QRect(left, top, 200 + w, Height);
+            // A parent entry is "key=tree name": the edit takes the key.
             chooser.Items = in.ParentList;
-            for (qsizetype k = 0; k < in.ParentList.size(); ++k) {
-                if (in.ParentList[k].section(u'=', 0, 0) == editor.Value) {
-                    chooser.Selected = int(k);
-                    break;
-                }
-            }
+            for (const QString& entry : in.ParentList)
+                chooser.Values.append(entry.section(u'=', 0, 0));
+            chooser.Selected = int(chooser.Values.indexOf(editor.Value));
             editor.Companions.append(chooser);
         }
         if (editor.Field.compare(treeNameField, Qt::CaseInsensitive) == 0)
@@ -162,6 +160,7 @@ TPropertyPlan BuildPropertyPlan(const TPropertyInput& in)
                 companion.Name = QStringLiteral("GCB%1").arg(i);
                 companion.Geometry = QRect(left, top, 200 + over, Height);
                 companion.Items = {QStringLiteral("男"), QStringLiteral("女")};
+                companion.Values = companion.Items;
                 companion.Selected = int(companion.Items.indexOf(editor.Value));
                 break;
             case TCompanion::FileButton:

@@ -30,8 +30,9 @@ struct TCompanion {
     int Glyph = -1;  // buttons: the image of the window's glyph list
     QString Command; // launch buttons, fixed when built
     QString Parameters;
-    QStringList Items; // choosers
-    int Selected = -1; // choosers: the item shown first, -1 for none
+    QStringList Items;  // choosers: what the list shows
+    QStringList Values; // choosers: what each item writes into the edit
+    int Selected = -1;  // choosers: the item shown first, -1 for none
     bool operator==(const TCompanion&) const = default;
 };
 

@@ -141,6 +141,7 @@ TEST(PropertyPlan, ParentChooserListsTheParentsAndSelectsTheStoredOne)
         ASSERT_TRUE(chooser) << c.stored;
         EXPECT_EQ(chooser->kind, TCompanion::ParentChooser);
         EXPECT_EQ(chooser->Items, parents);
+        EXPECT_EQ(chooser->Values, QStringList({"1", "2", "12"}));
         EXPECT_EQ(chooser->Selected, c.selected) << c.stored;
         const int w = std::min(50, 8 * int(qstrlen(c.stored)));
         EXPECT_EQ(chooser->Geometry, QRect(75, 55, 200 + w, 22));
@@ -250,6 +251,7 @@ TEST(PropertyPlan, OnlyAnEntryOfExactlyOneGivesARole)
     EXPECT_EQ(plan.Fields[0].Companions[0].Selected, 0);
     EXPECT_EQ(plan.Fields[3].Companions[0].Selected, 1);
     EXPECT_EQ(plan.Fields[3].Companions[0].Items, QStringList({"男", "女"}));
+    EXPECT_EQ(plan.Fields[3].Companions[0].Values, QStringList({"男", "女"}));
     EXPECT_EQ(plan.FieldEditors.last(), "X=LE5");
 }
 
