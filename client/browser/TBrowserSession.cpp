@@ -102,22 +102,24 @@ bool TBrowserSession::readLevel(int t, Level& level)
     }
 
     // One query per level instead of one per parent and one per record: the
-    // parent link and the state come along with the listed fields.
+    // parent link and the state come along with the listed fields, unless
+    // they are listed already.
     const QString parentField = t > 0 ? KeyField(t - 1) : QString();
+    QStringList columns = fields;
+    for (const QString& extra : {parentField, RecFlagField})
+        if (!extra.isEmpty() && !columns.contains(extra, Qt::CaseInsensitive))
+            columns.append(extra);
     TStatement statement;
-    statement.Text = QStringLiteral("Select  ") + fields.join(u',') +
-                     (t > 0 ? u',' + parentField : QString()) + u',' + RecFlagField +
-                     QStringLiteral(" from ") + QualifiedTable(t) + QStringLiteral(" order by ") +
-                     keyField + QStringLiteral(" ASC");
+    statement.Text = QStringLiteral("Select  ") + columns.join(u',') + QStringLiteral(" from ") +
+                     QualifiedTable(t) + QStringLiteral(" order by ") + keyField +
+                     QStringLiteral(" ASC");
     TDBQuery query;
     db_->OpenQuery(Catalogue.ConnectString, statement, query);
 
     const int keyColumn = query.FieldIndex(keyField);
     const int nameColumn = query.FieldIndex(nameField);
-    // The appended columns stand last; a listed column of the same name holds the same value.
-    const int count = query.FieldCount();
-    const int flagColumn = count - 1;
-    const int parentColumn = t > 0 ? count - 2 : -1;
+    const int flagColumn = query.FieldIndex(RecFlagField);
+    const int parentColumn = t > 0 ? query.FieldIndex(parentField) : -1;
     for (query.First(); !query.Eof(); query.Next()) {
         const QString key = query.AsString(keyColumn);
         const QString state = query.AsString(flagColumn) == u"1" ? BinnedPrefix : ActivePrefix;

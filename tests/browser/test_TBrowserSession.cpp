@@ -72,22 +72,30 @@ TEST_P(BrowserSession, BuildsEveryLevelUnderItsOwnParentAndPrunesPerInstance)
         {false, "S\n 甲(1)\n  甲二(12)\n 乙(2)\n  乙一(21)\n   c(210)\n  乙二(22)\n   d(220)\n"},
         {true, "S(回收站)\n 甲(1)\n  甲一(11)\n  甲二(12)\n   b(120)\n"},
     };
-    for (const auto& c : cases) {
-        TBrowserFixture f(GetParam(), c.recycleBin);
-        f.AddSystem(QStringLiteral("S"), QStringLiteral("Tri"), 3, ThreeLevels());
-        TBrowserSession& s = f.Start();
-        s.LoadSystem(s.Tree.Root(0));
-        // Before pruning every record is there with its state, in key order.
-        EXPECT_EQ(TreeToText(s.Tree).count(u'\n'), 11);
-        EXPECT_TRUE(
-            TreeToText(s.Tree).contains(QStringLiteral("  <删除>甲一(11)\n   <常规>a(110)")));
-        EXPECT_TRUE(TreeToText(s.Tree).contains(QStringLiteral("  <常规>乙二(22)")))
-            << "a state other than 0 and 1 counts as active";
-        s.PruneTree();
-        EXPECT_EQ(TreeToText(s.Tree), c.tree);
-        EXPECT_EQ(s.Tree.Image(s.Tree.Child(s.Tree.Root(0), 0)), 1);
-        EXPECT_TRUE(f.Messages.entries.isEmpty());
-    }
+    // The parent link and the state are read whether the project lists them
+    // or not, and wherever it lists them.
+    const QString fieldLists[] = {
+        QString(),
+        QStringLiteral("[FieldNameOptions]\n%T1%=RecFlag+Amount+K1+Name\n%T2%=K2+RecFlag+Name\n"),
+    };
+    for (const auto& c : cases)
+        for (const QString& fields : fieldLists) {
+            SCOPED_TRACE(fields.toStdString());
+            TBrowserFixture f(GetParam(), c.recycleBin);
+            f.AddSystem(QStringLiteral("S"), QStringLiteral("Tri"), 3, ThreeLevels(), fields);
+            TBrowserSession& s = f.Start();
+            s.LoadSystem(s.Tree.Root(0));
+            // Before pruning every record is there with its state, in key order.
+            EXPECT_EQ(TreeToText(s.Tree).count(u'\n'), 11);
+            EXPECT_TRUE(
+                TreeToText(s.Tree).contains(QStringLiteral("  <删除>甲一(11)\n   <常规>a(110)")));
+            EXPECT_TRUE(TreeToText(s.Tree).contains(QStringLiteral("  <常规>乙二(22)")))
+                << "a state other than 0 and 1 counts as active";
+            s.PruneTree();
+            EXPECT_EQ(TreeToText(s.Tree), c.tree);
+            EXPECT_EQ(s.Tree.Image(s.Tree.Child(s.Tree.Root(0), 0)), 1);
+            EXPECT_TRUE(f.Messages.entries.isEmpty());
+        }
 }
 
 TEST_P(BrowserSession, AFieldThatIsNotListedStopsTheBuildWithOneMessage)
