@@ -1,7 +1,9 @@
+#include "TINIParams.h"
 #include "TestDatabase.h"
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -262,6 +264,67 @@ TEST(ffdcheck, MissingProjectOfASystem)
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.lines.size(), 1);
     EXPECT_TRUE(run.lines[0].contains(u"the project file of system \"没有\" is missing"_qs));
+}
+
+// The ```ini block below the README's "## Project files": what a reader copies.
+QString readmeProjectExample()
+{
+    QFile file(QStringLiteral(SHELL_README));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype heading = text.indexOf(QStringLiteral("\n## Project files\n"));
+    if (heading < 0)
+        return {};
+    const QString fence = QStringLiteral("```ini\n");
+    const qsizetype begin = text.indexOf(fence, heading);
+    const qsizetype end = text.indexOf(QStringLiteral("\n```"), begin + fence.size());
+    if (begin < 0 || end < 0)
+        return {};
+    return text.mid(begin + fence.size(), end + 1 - begin - fence.size());
+}
+
+TEST(ffdcheck, ReadmeProjectExampleWorksWhenCopied)
+{
+    const QString example = readmeProjectExample();
+    ASSERT_TRUE(example.contains(QStringLiteral("[DatabaseOptions]"))) << SHELL_README;
+
+    // The program folder a reader would make: the example as the project file,
+    // beside the database it names with the tables and columns it lists.
+    TTestFolder folder;
+    folder.WriteGbk(QStringLiteral("system.ini"),
+                    u"[ToolsOptions]\nToolCount=1\n[ToolsRunOptions]\nTool0=AddressBook\n"
+                    u"[ToolsNameOptions]\nAddressBook=通讯录\n"_qs);
+    const QString ffd =
+        folder.WriteGbk(QStringLiteral("Projects/AddressBook/AddressBook.FFD"), example);
+    QDir().mkpath(folder.Path(QStringLiteral("Data")));
+    const QString name = "readme-" + QString::number(QRandomGenerator::global()->generate());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(folder.Path(QStringLiteral("Data/AddressBook.db")));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(runSchema(
+            db,
+            QStringLiteral(
+                "create table ContactGroup (GroupID integer primary key, GroupName varchar(40), "
+                "RecFlag char(1));\n"
+                "create table Contact (ContactID integer primary key, GroupID integer, "
+                "Name varchar(40), Email varchar(80), RecFlag char(1));\n")));
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const ToolRun run = ffdcheck({QStringLiteral("check"), ffd});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.lines, QStringList());
+
+    // A comment after a value would become part of it: "DBMS Name" must be
+    // read as named, or the record lists take the wrong paging dialect.
+    TINIParams catalogue;
+    ResetCatalogue(catalogue);
+    LoadProject(catalogue, ffd);
+    EXPECT_EQ(GetDBParam(catalogue, QStringLiteral("DBMS Name")), QStringLiteral("SQLite"));
+    EXPECT_EQ(catalogue.TableName, QStringList({"ContactGroup", "Contact"}));
+    EXPECT_EQ(catalogue.TableIndexOptions, QStringList({"GroupID", "ContactID"}));
 }
 
 TEST(ffdcheck, DemoSystemsCheckClean)
