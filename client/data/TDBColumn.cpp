@@ -1,5 +1,7 @@
 #include "TDBColumn.h"
 
+#include "TINIParams.h"
+
 #include <QRegularExpression>
 #include <QSqlField>
 
@@ -27,6 +29,15 @@ QString TDBColumn::Kind() const
 bool TDBColumn::HoldsWholeNumbers() const
 {
     return Class == TColumnClass::WholeNumber || (Class == TColumnClass::Decimal && Scale == 0);
+}
+
+QVariant TDBColumn::WriteValue(const QString& text) const
+{
+    if (!IsBlankText(text) || Class == TColumnClass::Text)
+        return text.isNull() ? QStringLiteral("") : text;
+    if (Class == TColumnClass::WholeNumber)
+        return QStringLiteral("0");
+    return QVariant(QMetaType::fromType<QString>()); // NULL
 }
 
 TColumnClass ClassOfDeclaredType(const QString& declaredType, int* scale)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QSqlField;
 
@@ -31,6 +32,11 @@ struct TDBColumn {
     QString Kind() const;
     // Holds whole numbers only: the requirement on key fields.
     bool HoldsWholeNumbers() const;
+    // What an edited text writes into this column. A blank text is 0 in a
+    // whole-number column and the text itself in a text column; every other
+    // column (a date, a decimal, a flag) has no blank form a server takes, so
+    // it gets NULL there.
+    QVariant WriteValue(const QString& text) const;
 };
 
 // By an SQL type name as SQLite keeps it ("VARCHAR(40)", "DATE", "" for none).

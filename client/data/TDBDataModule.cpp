@@ -39,10 +39,14 @@ QString defaultProgramFolder()
     return dir + u'/';
 }
 
-// A value goes to the database as text; a null text would travel as NULL.
-QString boundText(const QString& value)
+// Parameters go to the database as texts; a null text would travel as NULL.
+QVariantList boundTexts(const QStringList& params)
 {
-    return value.isNull() ? QStringLiteral("") : value;
+    QVariantList values;
+    values.reserve(params.size());
+    for (const QString& p : params)
+        values.append(p.isNull() ? QStringLiteral("") : p);
+    return values;
 }
 
 // The library handle behind a Qt driver, by the type name Qt gives it (the
@@ -230,7 +234,7 @@ void TDBDataModule::noteNotConnected()
         lastError_ = QStringLiteral("not connected");
 }
 
-bool TDBDataModule::run(QSqlQuery& q, const QString& statement, const QStringList& params)
+bool TDBDataModule::run(QSqlQuery& q, const QString& statement, const QVariantList& values)
 {
     lastError_.clear();
     lostConnection_ = false;
@@ -239,13 +243,13 @@ bool TDBDataModule::run(QSqlQuery& q, const QString& statement, const QStringLis
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok;
-    if (params.isEmpty()) {
+    if (values.isEmpty()) {
         ok = q.exec(statement);
     } else {
         ok = q.prepare(statement);
         if (ok) {
-            for (const QString& p : params)
-                q.addBindValue(boundText(p));
+            for (const QVariant& v : values)
+                q.addBindValue(v);
             ok = q.exec();
         }
     }
@@ -266,7 +270,7 @@ bool TDBDataModule::OpenQuery(const QString& connectString, const QString& state
     bool ok = false;
     if (IsConnected()) {
         QSqlQuery q(ADOC);
-        ok = run(q, statement, params);
+        ok = run(q, statement, boundTexts(params));
         if (ok) {
             const QSqlRecord record = q.record();
             QStringList names;
@@ -307,12 +311,18 @@ bool TDBDataModule::OpenQuery(const QString& connectString, const TStatement& st
 bool TDBDataModule::ExecuteStatement(const QString& connectString, const QString& statement,
                                      const QStringList& params)
 {
+    return execute(connectString, statement, boundTexts(params));
+}
+
+bool TDBDataModule::execute(const QString& connectString, const QString& statement,
+                            const QVariantList& values)
+{
     Connect(connectString);
     bool ok = false;
     rowsAffected_ = 0;
     if (IsConnected()) {
         QSqlQuery q(ADOC);
-        ok = run(q, statement, params);
+        ok = run(q, statement, values);
         if (ok)
             rowsAffected_ = q.numRowsAffected();
     }
@@ -419,17 +429,31 @@ bool TDBDataModule::DescribeTable(const QString& connectString, const QString& t
     return true;
 }
 
+bool TDBDataModule::readReported(const QString& connectString, const QString& table,
+                                 QList<TDBColumn>& read)
+{
+    QString statement;
+    if (readColumns(connectString, table, read, statement))
+        return true;
+    report(Failure::Columns, statement);
+    return false;
+}
+
+bool TDBDataModule::ReadColumns(const QString& connectString, const QString& table,
+                                QList<TDBColumn>& columns)
+{
+    QList<TDBColumn> read;
+    return readReported(connectString, table, read) && acceptColumns(table, read, columns);
+}
+
 bool TDBDataModule::ReadFieldKinds(const QString& connectString, const QString& table,
                                    QStringList& kinds)
 {
-    QList<TDBColumn> columns;
-    QString statement;
-    if (!readColumns(connectString, table, columns, statement)) {
-        report(Failure::Columns, statement);
+    QList<TDBColumn> read;
+    if (!readReported(connectString, table, read))
         return false; // the kinds stay as they were
-    }
     QList<TDBColumn> accepted;
-    const bool ok = acceptColumns(table, columns, accepted);
+    const bool ok = acceptColumns(table, read, accepted);
     kinds.clear();
     for (const TDBColumn& c : accepted)
         kinds.append(c.Kind());
@@ -439,26 +463,47 @@ bool TDBDataModule::ReadFieldKinds(const QString& connectString, const QString& 
 bool TDBDataModule::InsertRows(const QString& connectString, const QString& table,
                                QList<QStringList>& rows)
 {
-    QStringList kinds;
-    if (!ReadFieldKinds(connectString, table, kinds) || kinds.isEmpty())
+    QList<TDBColumn> columns;
+    if (!ReadColumns(connectString, table, columns) || columns.isEmpty())
         return false;
     QStringList places;
-    for (qsizetype i = 0; i < kinds.size(); ++i)
+    for (qsizetype i = 0; i < columns.size(); ++i)
         places.append(QStringLiteral("?"));
     const QString statement = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (") +
                               places.join(u',') + u')';
     for (QStringList& row : rows) {
-        if (row.size() < kinds.size()) {
+        if (row.size() < columns.size()) {
             TMessages::Instance().Error(IncompleteRowText);
             return false;
         }
-        for (qsizetype c = 0; c < kinds.size(); ++c)
-            if (kinds[c] == u"Int" && IsBlankText(row[c]))
-                row[c] = QStringLiteral("0");
-        if (!ExecuteStatement(connectString, statement, row.mid(0, kinds.size())))
+        QVariantList values;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            values.append(columns[c].WriteValue(row[c]));
+            if (columns[c].Class == TColumnClass::WholeNumber)
+                row[c] = values.constLast().toString();
+        }
+        if (!execute(connectString, statement, values))
             return false;
     }
     return true;
+}
+
+bool TDBDataModule::UpdateRow(const QString& connectString, const QString& table,
+                              const QList<TDBColumn>& columns, const QStringList& texts,
+                              const QString& keyField, const QString& key)
+{
+    QStringList places;
+    QVariantList values;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        places.append(columns[c].Name + QStringLiteral("=?"));
+        values.append(columns[c].WriteValue(texts.value(c)));
+    }
+    values.append(key);
+    return execute(connectString,
+                   QStringLiteral("update ") + table + QStringLiteral(" set ") +
+                       places.join(QStringLiteral(", ")) + QStringLiteral(" where ") + keyField +
+                       QStringLiteral("=?"),
+                   values);
 }
 
 bool TDBDataModule::BeginTransaction(const QString& connectString)

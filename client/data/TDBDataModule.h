@@ -51,9 +51,17 @@ public:
     // Replaces `kinds` with "Int" or "Chr" per column of `table`, in column
     // order. The table text is used as given (with its TablePrefix).
     bool ReadFieldKinds(const QString& connectString, const QString& table, QStringList& kinds);
-    // Inserts each row in order (one text per column; blank texts of number
-    // columns become "0" in the caller's row), stopping at the first failure.
+    // The same with each column's name and class, for writing rows.
+    bool ReadColumns(const QString& connectString, const QString& table, QList<TDBColumn>& columns);
+    // Inserts each row in order (one text per column, written as
+    // TDBColumn::WriteValue says; blank texts of whole-number columns become
+    // "0" in the caller's row), stopping at the first failure.
     bool InsertRows(const QString& connectString, const QString& table, QList<QStringList>& rows);
+    // Writes `texts` into `columns` (as TDBColumn::WriteValue says) of the rows
+    // whose `keyField` equals `key`, in one update; RowsAffected tells how many.
+    bool UpdateRow(const QString& connectString, const QString& table,
+                   const QList<TDBColumn>& columns, const QStringList& texts,
+                   const QString& keyField, const QString& key);
 
     // Every column of `table`, unknown types included, for tools that report
     // on tables themselves: no box of its own (a failed connection still shows
@@ -88,7 +96,10 @@ private:
     // The reason for an operation that found ADOC closed.
     void noteNotConnected();
     // Runs `statement` on ADOC into `q`; false with lastError_ set on failure.
-    bool run(QSqlQuery& q, const QString& statement, const QStringList& params);
+    // A null QVariant travels as NULL.
+    bool run(QSqlQuery& q, const QString& statement, const QVariantList& values);
+    bool execute(const QString& connectString, const QString& statement,
+                 const QVariantList& values);
     // After a failed statement: a server connection that no longer answers is
     // closed, so that the next operation opens it again.
     void dropIfDead();
@@ -98,6 +109,8 @@ private:
     // its own.
     bool readColumns(const QString& connectString, const QString& table, QList<TDBColumn>& columns,
                      QString& statement);
+    // The same, with the columns message shown on failure.
+    bool readReported(const QString& connectString, const QString& table, QList<TDBColumn>& read);
     bool readSqliteColumns(const QString& statement, QList<TDBColumn>& columns);
     // Shows the messages about a table without columns or with a column of
     // unknown type; `columns` gets the columns up to the first unknown one.

@@ -24,6 +24,11 @@ bool KeyLess(const QString& a, const QString& b)
 
 } // namespace
 
+const QString TRecordEditor::RecordGoneText =
+    QStringLiteral("此记录已不存在,不能保存!请刷新后再操作.");
+const QString TRecordEditor::KeyNotWholeText =
+    QStringLiteral("关键字段的值 '%1' 不是整数,不能新建记录!");
+
 TRecordEditor::TRecordEditor(TBrowserSession& session, TDBDataModule& db)
     : NewRecordPending(session.NewRecordPending), RecordSaved(session.RecordSaved),
       session_(session), db_(db)
@@ -183,8 +188,7 @@ TRecordEditor::NodeId TRecordEditor::NewRecord(NodeId selected)
         bool whole = false;
         const qlonglong value = last.toLongLong(&whole);
         if (!whole) {
-            TMessages::Instance().Error(
-                QStringLiteral("'%1' is not a valid integer value").arg(last));
+            TMessages::Instance().Error(KeyNotWholeText.arg(last));
             NewRecordPending = false;
             return None;
         }
@@ -267,35 +271,29 @@ bool TRecordEditor::Save(const QStringList& fieldEditors, const QString& treeNam
     if (!db_.BeginTransaction(cs))
         return false;
 
-    // The stored row gives the columns in their order and the values of
-    // those that have no editor in the window.
-    TDBQuery stored;
-    db_.OpenQuery(cs,
-                  QStringLiteral("select * from ") + target + QStringLiteral(" where ") + key +
-                      QStringLiteral("=?"),
-                  {CurrentKey}, stored);
-    bool done = stored.Active() &&
-                db_.ExecuteStatement(cs,
-                                     QStringLiteral("delete from ") + target +
-                                         QStringLiteral(" where ") + key + QStringLiteral("=?"),
-                                     {CurrentKey});
+    // One update in place: a delete and insert would set off the schema's
+    // foreign-key actions on the record's children. Only the columns with an
+    // editor are written, and the RecFlag column, the last, becomes "0"; the
+    // key stays, and the other columns keep their stored values exactly.
+    QList<TDBColumn> columns;
+    bool done = db_.ReadColumns(cs, target, columns) && !columns.isEmpty();
     if (done) {
-        const int n = stored.FieldCount();
-        const int k = stored.FieldIndex(key);
-        QStringList row;
-        for (int c = 0; c + 1 < n; ++c) {
-            const QString editor = EditorOf(fieldEditors, stored.FieldName(c));
-            if (c == k)
-                row.append(CurrentKey);
-            else if (!editor.isEmpty())
-                row.append(textOf(editor));
-            else
-                row.append(stored.AsString(c));
+        QList<TDBColumn> written;
+        QStringList texts;
+        for (qsizetype c = 0; c + 1 < columns.size(); ++c) {
+            const QString editor = EditorOf(fieldEditors, columns[c].Name);
+            if (editor.isEmpty() || columns[c].Name.compare(key, Qt::CaseInsensitive) == 0)
+                continue;
+            written.append(columns[c]);
+            texts.append(textOf(editor));
         }
-        if (n > 0)
-            row.append(QStringLiteral("0"));
-        QList<QStringList> rows{row};
-        done = db_.InsertRows(cs, target, rows);
+        written.append(columns.constLast());
+        texts.append(QStringLiteral("0"));
+        done = db_.UpdateRow(cs, target, written, texts, key, CurrentKey);
+        if (done && db_.RowsAffected() == 0) {
+            TMessages::Instance().Error(RecordGoneText);
+            done = false;
+        }
     }
     if (!done) {
         db_.RollbackTransaction();

@@ -67,15 +67,20 @@ public:
     QStringList ReadParentList();
     TPropertyPlan Plan(int designWidth);
 
-    // The save of the OK button: replaces the stored row, in one transaction,
-    // by one whose key is CurrentKey, whose columns take the texts of their
-    // editors (`textOf` gives an editor's text by its name; a column without
-    // an editor keeps its stored value) and whose RecFlag is "0". True when
-    // the row was replaced; the stored row is untouched otherwise.
+    // The save of the OK button: updates the stored row whose key is
+    // CurrentKey, in one transaction: its columns with an editor take their
+    // editors' texts (`textOf` gives an editor's text by its name), its RecFlag
+    // becomes "0", and everything else stays as stored. True when the row was
+    // written; the stored row is untouched otherwise.
     bool Save(const QStringList& fieldEditors, const QString& treeNameEditor,
               const std::function<QString(const QString& editor)>& textOf);
 
     bool RecycleBinInstance() const;
+
+    // The stored row went away before its save (another instance removed it).
+    static const QString RecordGoneText;
+    // The largest stored key is no whole number, so no new key follows it.
+    static const QString KeyNotWholeText;
 
 private:
     QString table(int t) const;

@@ -29,12 +29,13 @@ QString BackendName(TBackend backend)
     return backend == TBackend::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
-TBrowserFixture::TBrowserFixture(TBackend backend, bool recycleBin)
+TBrowserFixture::TBrowserFixture(TBackend backend, bool recycleBin, const QString& server)
     : Backend(backend), RecycleBin(recycleBin), Db(Folder.Path() + u'/'), tableTag_(NextTag())
 {
     connectString_ = backend == TBackend::SQLite
                          ? QStringLiteral("Provider=SQLite;Data Source=Data/browser.db")
-                         : PostgreSqlConnectString();
+                     : server.isEmpty() ? PostgreSqlConnectString()
+                                        : server;
     if (backend == TBackend::SQLite)
         Folder.WriteBytes(QStringLiteral("Data/browser.db"), {}); // an empty file is a new database
 }
@@ -42,9 +43,10 @@ TBrowserFixture::TBrowserFixture(TBackend backend, bool recycleBin)
 TBrowserFixture::~TBrowserFixture()
 {
     Session.reset();
+    // Children first: a table that another one references cannot go before it.
     if (Backend == TBackend::PostgreSQL)
-        for (const QString& table : std::as_const(tables_))
-            Db.ExecuteStatement(connectString_, QStringLiteral("drop table if exists ") + table,
+        for (auto table = tables_.crbegin(); table != tables_.crend(); ++table)
+            Db.ExecuteStatement(connectString_, QStringLiteral("drop table if exists ") + *table,
                                 {});
 }
 

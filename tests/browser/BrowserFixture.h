@@ -30,7 +30,8 @@ struct TRow {
 // runs on the shared PostgreSQL server do not meet.
 class TBrowserFixture {
 public:
-    explicit TBrowserFixture(TBackend backend, bool recycleBin = false);
+    // `server` names a PostgreSQL database other than the run's server.
+    explicit TBrowserFixture(TBackend backend, bool recycleBin = false, const QString& server = {});
     ~TBrowserFixture();
 
     // A system of `tables` levels with the given rows. `extra` is appended to
@@ -49,6 +50,8 @@ public:
                          const QStringList& tables, const QString& ini);
 
     QString Table(const QString& project, int t) const;
+    // The connection string the fixture's project files name.
+    const QString& ConnectString() const { return connectString_; }
     bool Exec(const QString& sql, const QStringList& params = {});
     // Inserts many children of one parent in one statement per thousand.
     void AddChildren(const QString& project, int table, int parent, int firstKey, int count);

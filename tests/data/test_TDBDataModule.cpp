@@ -232,17 +232,60 @@ TEST_P(DataModule, FieldKindsOfAMissingTableLeaveTheListAlone)
               QList<Entry>{error(ColumnsFailed + "select * from NoSuchTable where 1=0 \n")});
 }
 
-TEST_P(DataModule, InsertRowsFillsBlankNumbersWithZero)
+TEST_P(DataModule, InsertRowsWritesBlanksByColumnType)
 {
-    ASSERT_TRUE(db->Exec("create table Money (ID integer, Amount double precision, Name "
-                         "varchar(20), RecFlag varchar(1))"));
-    QList<QStringList> rows = {{"1", "  ", "", "0"}, {"2", "2.5", "  ", "0", "ignored"}};
+    // Whole numbers take 0; texts stay as given; dates, decimals, floating
+    // figures, flags and times have no blank form a server takes: NULL.
+    ASSERT_TRUE(db->Exec("create table Money (ID integer, Amount double precision, "
+                         "Price numeric(10,2), Born date, At time, Ready boolean, "
+                         "Name varchar(20), RecFlag varchar(1))"));
+    QList<QStringList> rows = {
+        {"1", "  ", "", "", " ", "", "", "0"},
+        {" ", "2.5", "3.25", "2001-02-03", "08:30:00", "true", "  ", "0", "ignored"}};
     EXPECT_TRUE(module.InsertRows(cs, "Money", rows));
-    EXPECT_EQ(rows[0], (QStringList{"1", "0", "", "0"}));
-    EXPECT_EQ(rows[1], (QStringList{"2", "2.5", "  ", "0", "ignored"}));
-    EXPECT_EQ(db->Rows("select ID, Amount, Name, RecFlag from Money order by ID"),
-              (QList<QStringList>{{"1", "0", "", "0"}, {"2", "2.5", "  ", "0"}}));
-    EXPECT_TRUE(messages.entries.isEmpty());
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(rows[0], (QStringList{"1", "  ", "", "", " ", "", "", "0"}));
+    EXPECT_EQ(rows[1][0], "0"); // in the caller's row too
+    EXPECT_EQ(db->Rows("select ID, Amount, Price, Born, At, Ready, Name, RecFlag from Money "
+                       "order by ID desc"),
+              (QList<QStringList>{{"1", "<null>", "<null>", "<null>", "<null>", "<null>", "", "0"},
+                                  {"0", "2.5", "3.25", "2001-02-03",
+                                   GetParam() == Kind::PostgreSQL ? "08:30:00.000" : "08:30:00",
+                                   "true", "  ", "0"}}));
+}
+
+TEST_P(DataModule, UpdateRowWritesOnlyTheColumnsItIsGiven)
+{
+    ASSERT_TRUE(db->Exec(QStringLiteral("create table Kept (ID integer primary key, Name "
+                                        "varchar(20), Born date, Data %1, Score integer, "
+                                        "RecFlag varchar(1))")
+                             .arg(db->BlobType())));
+    ASSERT_TRUE(
+        db->Exec(QStringLiteral("insert into Kept values (1, 'old', '2001-02-03', %1, "
+                                "null, '1'), (2, 'other', null, null, 7, '1')")
+                     .arg(GetParam() == Kind::PostgreSQL ? "'\\x00ff0a'::bytea" : "X'00FF0A'")));
+    QList<TDBColumn> all;
+    ASSERT_TRUE(module.ReadColumns(cs, "Kept", all));
+    ASSERT_EQ(all.size(), 6);
+    const QList<TDBColumn> written{all[1], all[2], all[5]};
+
+    EXPECT_TRUE(module.UpdateRow(cs, "Kept", written, {"new", " ", "0"}, "ID", "1"));
+    EXPECT_EQ(module.RowsAffected(), 1);
+    TDBQuery q;
+    module.OpenQuery(cs, "select Name, Born, Data, Score, RecFlag from Kept where ID=1", {}, q);
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.AsString(0), "new");
+    EXPECT_TRUE(q.IsNull(1)); // a blank date
+    EXPECT_EQ(q.Value(2).toByteArray(), QByteArray("\x00\xff\n", 3));
+    EXPECT_TRUE(q.IsNull(3));
+    EXPECT_EQ(q.AsString(4), "0");
+    EXPECT_EQ(db->Rows("select Name, Score, RecFlag from Kept where ID=2"),
+              (QList<QStringList>{{"other", "7", "1"}}));
+
+    // No such key: nothing written, and the count says so.
+    EXPECT_TRUE(module.UpdateRow(cs, "Kept", written, {"x", "", "0"}, "ID", "3"));
+    EXPECT_EQ(module.RowsAffected(), 0);
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(u'\n').toStdString();
 }
 
 TEST_P(DataModule, InsertRowsStopsAtTheFirstFailure)

@@ -1,4 +1,5 @@
 #include "EditFixture.h"
+#include "TDBQuery.h"
 #include "TRecordEditor.h"
 #include "TRecycleBin.h"
 #include "TreeText.h"
@@ -231,6 +232,159 @@ TEST_P(RecordEditor, SaveThatTheDatabaseRefusesKeepsTheStoredRow)
     // The texts that are no date and no number were kept as they were.
     EXPECT_EQ(Row(f, people, "PID", "2").value(4), "spring 1961");
     EXPECT_EQ(Row(f, people, "PID", "2").value(11), "red");
+}
+
+// A parent record whose children reference it through a foreign key: the
+// save must not set off what the key does when the parent row is deleted.
+TEST_P(RecordEditor, SaveKeepsTheChildrenOfAReferencedRecord)
+{
+    for (const char* action : {"cascade", "restrict", "set null", "no action"}) {
+        SCOPED_TRACE(action);
+        TBrowserFixture f(GetParam());
+        const QString groups = f.Table("F", 0);
+        const QString people = f.Table("F", 1);
+        f.AddCustomSystem(
+            QStringLiteral("外键"), QStringLiteral("F"),
+            {QStringLiteral("GID integer primary key, GName varchar(40), RecFlag varchar(1)"),
+             QStringLiteral("PID integer primary key, Name varchar(40), "
+                            "GID integer references %1(GID) on delete %2, RecFlag varchar(1)")
+                 .arg(groups, QLatin1String(action))},
+            QStringLiteral("[TableDetailOptions]\nTableName0=%T0%\nTableName1=%T1%\n"
+                           "[TableIndexOptions]\n%T0%=GID\n%T1%=PID\n"
+                           "[TableTreeNameOptions]\n%T0%=GName\n%T1%=Name\n"
+                           "[FieldNameOptions]\n%T0%=GName+GID\n%T1%=Name+PID+GID\n"
+                           "[FieldDetailOptions]\n%T0%=组名+编号\n%T1%=姓名+编号+分组\n"));
+        ASSERT_TRUE(f.Exec(QStringLiteral("insert into %1 values (1, '家人', '0')").arg(groups)));
+        ASSERT_TRUE(
+            f.Exec(QStringLiteral("insert into %1 values (10, '王', 1, '0'), (11, '李', 1, '0')")
+                       .arg(people)));
+        if (GetParam() == TBackend::SQLite) { // PostgreSQL always keeps its keys
+            ASSERT_TRUE(f.Exec(QStringLiteral("PRAGMA foreign_keys=ON")));
+        }
+        TBrowserSession& s = Open(f);
+        TRecordEditor editor(s, f.Db);
+
+        ASSERT_TRUE(editor.PrepareProperty(Node(s.Tree, "家人(1)")));
+        const TPropertyPlan plan = editor.Plan(387);
+        ASSERT_TRUE(
+            editor.Save(plan.FieldEditors, plan.TreeNameEditor, Texts(plan, {{"gname", "亲人"}})))
+            << f.Messages.Texts().join(u'\n').toStdString();
+        EXPECT_EQ(Row(f, groups, "GID", "1"), QStringList({"1", "亲人", "0"}));
+        EXPECT_EQ(Row(f, people, "PID", "10"), QStringList({"10", "王", "1", "0"}));
+        EXPECT_EQ(Row(f, people, "PID", "11"), QStringList({"11", "李", "1", "0"}));
+        EXPECT_TRUE(f.Messages.entries.isEmpty());
+    }
+}
+
+// Columns that no field lists are not written: binary values, NULLs and
+// fractions of seconds, which have no faithful text form, stay exactly.
+TEST_P(RecordEditor, SaveLeavesColumnsWithoutAnEditorAlone)
+{
+    TBrowserFixture f(GetParam());
+    const bool sqlite = GetParam() == TBackend::SQLite;
+    f.AddCustomSystem(
+        QStringLiteral("原样"), QStringLiteral("K"),
+        {QStringLiteral("K integer primary key, Name varchar(40), Data %1, Score integer, "
+                        "Stamp timestamp, RecFlag varchar(1)")
+             .arg(sqlite ? "blob" : "bytea")},
+        QStringLiteral("[TableDetailOptions]\nTableName0=%T0%\n[TableIndexOptions]\n%T0%=K\n"
+                       "[TableTreeNameOptions]\n%T0%=Name\n[FieldNameOptions]\n%T0%=Name+K\n"
+                       "[FieldDetailOptions]\n%T0%=名称+编号\n"));
+    const QString table = f.Table("K", 0);
+    ASSERT_TRUE(f.Exec(QStringLiteral("insert into %1 values (1, '旧', %2, null, "
+                                      "'2024-05-06 07:08:09.123456', '0')")
+                           .arg(table, sqlite ? "X'00FF410D0A'" : "'\\x00ff410d0a'::bytea")));
+    TBrowserSession& s = Open(f);
+    TRecordEditor editor(s, f.Db);
+    ASSERT_TRUE(editor.PrepareProperty(Node(s.Tree, "旧(1)")));
+    const TPropertyPlan plan = editor.Plan(387);
+    ASSERT_TRUE(editor.Save(plan.FieldEditors, plan.TreeNameEditor, Texts(plan, {{"name", "新"}})));
+
+    TDBQuery stored;
+    f.Db.OpenQuery(s.Catalogue.ConnectString,
+                   QStringLiteral("select Name, Data, Score, cast(Stamp as varchar(40)), RecFlag "
+                                  "from %1 where K=1")
+                       .arg(table),
+                   {}, stored);
+    ASSERT_EQ(stored.RecordCount(), 1);
+    EXPECT_EQ(stored.AsString(0), "新");
+    EXPECT_EQ(stored.Value(1).toByteArray(), QByteArray("\x00\xff\x41\r\n", 5));
+    EXPECT_TRUE(stored.IsNull(2));
+    EXPECT_EQ(stored.AsString(3), "2024-05-06 07:08:09.123456");
+    EXPECT_EQ(stored.AsString(4), "0");
+    EXPECT_TRUE(f.Messages.entries.isEmpty());
+}
+
+// Blank values of dates, decimals, flags and times have no text form a
+// server takes: they are written as NULL, blank whole numbers as 0.
+TEST_P(RecordEditor, NewAndSaveWriteBlanksByColumnType)
+{
+    TBrowserFixture f(GetParam());
+    const bool sqlite = GetParam() == TBackend::SQLite;
+    f.AddCustomSystem(
+        QStringLiteral("类型"), QStringLiteral("T"),
+        {QStringLiteral("K integer primary key, Name varchar(40), Born date, "
+                        "Price numeric(10,2), Ready boolean, At time, Amount integer, "
+                        "RecFlag varchar(1)")},
+        QStringLiteral("[TableDetailOptions]\nTableName0=%T0%\n[TableIndexOptions]\n%T0%=K\n"
+                       "[TableTreeNameOptions]\n%T0%=Name\n"
+                       "[FieldNameOptions]\n%T0%=Name+K+Born+Price+Ready+At+Amount\n"
+                       "[FieldDetailOptions]\n%T0%=名称+编号+生日+价格+就绪+时间+数量\n"));
+    const QString table = f.Table("T", 0);
+    TBrowserSession& s = Open(f);
+    TRecordEditor editor(s, f.Db);
+    const auto stored = [&] {
+        QStringList row;
+        TDBQuery q;
+        f.Db.OpenQuery(s.Catalogue.ConnectString,
+                       QStringLiteral("select * from %1 where K=0").arg(table), {}, q);
+        for (int c = 0; !q.IsEmpty() && c < q.FieldCount(); ++c)
+            row.append(q.IsNull(c) ? QStringLiteral("<null>") : q.AsString(c));
+        return row;
+    };
+
+    const NodeId node = editor.NewRecord(s.Tree.Root(0));
+    ASSERT_NE(node, TBrowserSession::None) << f.Messages.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored(), QStringList({"0", "", "<null>", "<null>", "<null>", "<null>", "0", ""}));
+
+    ASSERT_TRUE(editor.PrepareProperty(node));
+    TPropertyPlan plan = editor.Plan(387);
+    ASSERT_TRUE(editor.Save(plan.FieldEditors, plan.TreeNameEditor, Texts(plan, {})))
+        << f.Messages.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored(), QStringList({"0", "", "<null>", "<null>", "<null>", "<null>", "0", "0"}));
+
+    plan = editor.Plan(387);
+    ASSERT_TRUE(editor.Save(plan.FieldEditors, plan.TreeNameEditor,
+                            Texts(plan, {{"name", "甲"},
+                                         {"born", "2024-02-29"},
+                                         {"price", "12.5"},
+                                         {"ready", "true"},
+                                         {"at", "08:30:00"},
+                                         {"amount", " "}})))
+        << f.Messages.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored(), QStringList({"0", "甲", "2024-02-29", sqlite ? "12.5" : "12.50",
+                                     sqlite ? "true" : "True", "08:30:00", "0", "0"}));
+    EXPECT_TRUE(f.Messages.entries.isEmpty());
+}
+
+// A record that another instance removed while its window was open: the
+// save says so instead of claiming a success, and writes nothing.
+TEST_P(RecordEditor, SaveOfARecordThatIsGoneSaysSo)
+{
+    TBrowserFixture f(GetParam());
+    AddPeople(f);
+    TBrowserSession& s = Open(f);
+    TRecordEditor editor(s, f.Db);
+    const QString people = f.Table("P", 1);
+    ASSERT_TRUE(editor.PrepareProperty(Node(s.Tree, "张伟(3)")));
+    const TPropertyPlan plan = editor.Plan(387);
+    ASSERT_TRUE(f.Exec(QStringLiteral("delete from %1 where PID=3").arg(people)));
+    EXPECT_FALSE(
+        editor.Save(plan.FieldEditors, plan.TreeNameEditor, Texts(plan, {{"name", "张"}})));
+    EXPECT_FALSE(editor.RecordSaved);
+    EXPECT_EQ(f.Messages.Texts(), QStringList{TRecordEditor::RecordGoneText});
+    EXPECT_TRUE(Row(f, people, "PID", "3").isEmpty());
+    EXPECT_FALSE(f.Db.InTransaction());
 }
 
 TEST_P(RecordEditor, AfterTheWindowTheNodeFollowsTheSave)
