@@ -51,6 +51,23 @@ bool TRecycleBin::readFlag(const Target& t, const QString& key, QString& flag)
     return true;
 }
 
+bool TRecycleBin::hasStoredChildren(int depth, const QString& key, bool& children)
+{
+    children = false;
+    if (depth >= session_.TableCount())
+        return true; // records of the last table have no children
+    TDBQuery query;
+    db_.OpenQuery(session_.Catalogue.ConnectString,
+                  QStringLiteral("select count(*) from ") + session_.QualifiedTable(depth) +
+                      QStringLiteral(" where ") + session_.KeyField(depth - 1) +
+                      QStringLiteral("=?"),
+                  {key}, query);
+    if (!query.Active())
+        return false;
+    children = query.AsString(0).toLongLong() > 0;
+    return true;
+}
+
 bool TRecycleBin::MoveToRecycleBin(int depth, const QString& key)
 {
     Target t;
@@ -117,6 +134,15 @@ NodeId TRecycleBin::Delete(NodeId node)
         return TBrowserSession::None;
     if (flag == Active) {
         messages.Error(NotDeletedText);
+        return TBrowserSession::None;
+    }
+    // The bin shows only the children that lead to binned records: active
+    // ones below would be left pointing at a record that is gone.
+    bool children = false;
+    if (!hasStoredChildren(d, key, children))
+        return TBrowserSession::None;
+    if (children) {
+        messages.Error(HasChildrenText);
         return TBrowserSession::None;
     }
     if (!messages.Question(DeleteQuestion) || !DeleteRecordPermanently(d, key))

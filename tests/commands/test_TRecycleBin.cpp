@@ -191,33 +191,33 @@ TEST_P(RecycleBin, DeleteInTheNormalInstanceBinsTheRecordOnYesOnly)
 
 TEST_P(RecycleBin, DeleteInTheBinRemovesTheRowForGoodOnYesOnly)
 {
+    const QList<Entry> asked{{Kind::Question, QStringLiteral("你确定删除吗?"), {}}};
+    const QList<Entry> refused{{Kind::Error, QStringLiteral("存在子记录,请先删除子记录!"), {}}};
     const struct {
         QString node;
         bool yes;
         QString next, tree, stored;
+        QList<Entry> messages;
     } cases[] = {
-        {"甲三(13)", false, "-", BinTree, StoredRows},
+        {"甲三(13)", false, "-", BinTree, StoredRows, asked},
         {"甲三(13)", true, "甲二(12)",
          "S(回收站)\n 甲(1)\n  甲一(11)\n  甲二(12)\n   b(120)\n 乙(2)\n  乙二(22)\n 戊(5)\n"
          "  戊一(51)\n",
-         "1:0,2:1,3:0,4:0,5:0|11:1,12:9,21:0,22:1,31:0,51:1|110:0,120:1"},
-        // Only the record's own row goes: its active child a(110) stays stored.
-        {"甲一(11)", true, "甲二(12)",
-         "S(回收站)\n 甲(1)\n  甲二(12)\n   b(120)\n  甲三(13)\n 乙(2)\n  乙二(22)\n 戊(5)\n"
-         "  戊一(51)\n",
-         "1:0,2:1,3:0,4:0,5:0|12:9,13:1,21:0,22:1,31:0,51:1|110:0,120:1"},
+         "1:0,2:1,3:0,4:0,5:0|11:1,12:9,21:0,22:1,31:0,51:1|110:0,120:1", asked},
+        // A leaf in the bin whose active child a(110) the bin does not show: it
+        // would be left pointing at nothing, so the record stays.
+        {"甲一(11)", true, "-", BinTree, StoredRows, refused},
         {"b(120)", true, "甲二(12)",
          "S(回收站)\n 甲(1)\n  甲一(11)\n  甲二(12)\n  甲三(13)\n 乙(2)\n  乙二(22)\n 戊(5)\n"
          "  戊一(51)\n",
-         "1:0,2:1,3:0,4:0,5:0|11:1,12:9,13:1,21:0,22:1,31:0,51:1|110:0"},
+         "1:0,2:1,3:0,4:0,5:0|11:1,12:9,13:1,21:0,22:1,31:0,51:1|110:0", asked},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.node + (c.yes ? " yes" : " no")).toStdString());
         Bin b(GetParam(), true);
         b.f.Messages.answers = {c.yes};
         EXPECT_EQ(b.Text(b.Delete(c.node)), c.next);
-        EXPECT_EQ(b.f.Messages.entries,
-                  QList<Entry>({{Kind::Question, QStringLiteral("你确定删除吗?"), {}}}));
+        EXPECT_EQ(b.f.Messages.entries, c.messages);
         EXPECT_EQ(b.Tree(), c.tree);
         EXPECT_EQ(b.Stored(), c.stored);
     }
