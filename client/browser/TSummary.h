@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TBrowserView.h"
+#include "TDBColumn.h"
 #include "TINIParams.h"
 
 #include <QList>
@@ -25,6 +26,17 @@ QList<TSummaryLabel> ShowListSummary(TDBDataModule& db, const TINIParams& catalo
 // followed by "..." when longer. `values` follows the captions (empty when the
 // record was not read).
 QList<TSummaryLabel> ShowRecordSummary(const QStringList& captions, const QStringList& values);
+
+// A statistic's value as the summary shows it, by the class of the column it
+// was taken over (nullptr when unknown): whole numbers as the database gives
+// them, averages of whole numbers and floating figures with at most six
+// decimals, decimals with at most their column's scale; trailing zeros go.
+// Anything that is no number (a date's maximum, say) stays as it is.
+QString FigureText(const QString& value, const TDBColumn* column, bool average);
+// A decimal text rounded half away from zero to at most `decimals` places,
+// without trailing zeros; a text that is no number comes back unchanged.
+QString RoundedFigure(const QString& text, int decimals);
+constexpr int FloatDecimals = 6;
 
 // Labels are numbered from 0; every existing one goes before the next selection.
 constexpr int RecordLabelCount = 8;

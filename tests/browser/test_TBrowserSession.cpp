@@ -265,10 +265,41 @@ TEST_P(BrowserSession, SummaryLabelsCoverAllChildrenTheInstanceShows)
         ASSERT_EQ(texts.size(), 5) << texts.join(u'|').toStdString();
         EXPECT_EQ(texts[0], recycleBin ? "0@12,40:共计:2个成员" : "0@12,40:共计:3个成员");
         EXPECT_EQ(texts[1], recycleBin ? "1@18,65:数量小计为:400" : "1@18,65:数量小计为:60");
-        EXPECT_TRUE(texts[2].startsWith("2@18,90:数量平均为:" + avg)) << texts[2].toStdString();
+        EXPECT_EQ(texts[2], "2@18,90:数量平均为:" + avg);
         EXPECT_EQ(texts[3], recycleBin ? "3@18,115:数量最大为:300" : "3@18,115:数量最大为:30");
         EXPECT_EQ(texts[4], recycleBin ? "4@18,140:数量最小为:100" : "4@18,140:数量最小为:10");
     }
+}
+
+// The same figures on every database: a server gives averages with sixteen
+// decimals and decimals with their trailing zeros, SQLite gives doubles.
+TEST_P(BrowserSession, StatisticsShowTheSameFiguresOnEveryDatabase)
+{
+    TBrowserFixture f(GetParam());
+    f.AddCustomSystem(
+        QStringLiteral("统计"), QStringLiteral("St"),
+        {QStringLiteral("K integer primary key, Name varchar(20), Amount integer, "
+                        "Price numeric(10,2), Ratio double precision, RecFlag varchar(1)")},
+        QStringLiteral("[TableDetailOptions]\nTableName0=%T0%\n[TableIndexOptions]\n%T0%=K\n"
+                       "[TableTreeNameOptions]\n%T0%=Name\n"
+                       "[FieldNameOptions]\n%T0%=Name+K+Amount+Price+Ratio\n"
+                       "[FieldDetailOptions]\n%T0%=名称+编号+数量+价格+比率\n"
+                       "[SumOptions]\n%T0%=0+0+1+1+1\n[AverageOptions]\n%T0%=0+0+1+1+1\n"
+                       "[MaxOptions]\n%T0%=0+0+1+1+1\n[MinOptions]\n%T0%=0+0+1+1+1\n"));
+    ASSERT_TRUE(f.Exec(QStringLiteral("insert into %1 values (1, 'a', 1, 1.10, 0.1, '0'), "
+                                      "(2, 'b', 2, 2.25, 0.2, '0'), (3, 'c', 2, 3.00, 0.4, '0')")
+                           .arg(f.Table("St", 0))));
+    TBrowserSession& s = f.Start();
+    const TBrowserView view = s.TreeViewChange(s.Tree.Root(0));
+    QStringList texts;
+    for (const TSummaryLabel& label : view.Labels)
+        texts.append(label.Text);
+    EXPECT_EQ(texts,
+              QStringList({"共计:3个成员", "数量小计为:5", "数量平均为:1.666667", "数量最大为:2",
+                           "数量最小为:1", "价格小计为:6.35", "价格平均为:2.12", "价格最大为:3",
+                           "价格最小为:1.1", "比率小计为:0.7", "比率平均为:0.233333",
+                           "比率最大为:0.4", "比率最小为:0.1"}));
+    EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join(u'\n').toStdString();
 }
 
 TEST_P(BrowserSession, ARecordOfTheLastTableShowsItsDetails)
