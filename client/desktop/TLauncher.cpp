@@ -53,7 +53,7 @@ QString LaunchErrorText(int code)
         return QStringLiteral("System was out of memory, executable file was corrupt, or "
                               "relocations were invalid");
     case TLaunchError::FileNotFound:
-        return QStringLiteral("The file to start was not found");
+        return QStringLiteral("找不到要启动的文件");
     case TLaunchError::PathNotFound:
         return QStringLiteral("Path was not found");
     case TLaunchError::NoPermission:

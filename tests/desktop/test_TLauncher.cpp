@@ -36,7 +36,7 @@ TEST(LaunchErrorText, TextsByCode)
     const Case cases[] = {
         {0, QStringLiteral("System was out of memory, executable file was corrupt, or relocations "
                            "were invalid")},
-        {2, QStringLiteral("The file to start was not found")},
+        {2, QStringLiteral("找不到要启动的文件")},
         {3, QStringLiteral("Path was not found")},
         {5, QStringLiteral("Attempt was made to dynamically link to a task, or there was a sharing "
                            "or network-protection error")},
