@@ -109,54 +109,6 @@ TEST(Faults, MissingSQLiteFileIsNotCreated)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing.db")));
 }
 
-// A PostgreSQL cluster of the test's own, which it can take down and bring back.
-class TOwnPostgres {
-public:
-    TOwnPostgres()
-    {
-        QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
-        ok_ = services("start");
-        QFile env(dir_.filePath("env"));
-        if (ok_ && env.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : env.readAll().split('\n')) {
-                const QByteArray l = line.startsWith("export ") ? line.mid(7) : line;
-                const qsizetype eq = l.indexOf('=');
-                if (eq > 0)
-                    vars_[QString::fromUtf8(l.left(eq))] = QString::fromUtf8(l.mid(eq + 1));
-            }
-        }
-        ok_ = ok_ && !vars_.value("SHELL_PG_PORT").isEmpty();
-    }
-    ~TOwnPostgres() { services("stop"); }
-
-    bool Ok() const { return ok_; }
-    bool Pause() { return services("pause"); }
-    bool Resume() { return services("resume"); }
-    QString ConnectString() const
-    {
-        return PostgresConnectString({vars_.value("SHELL_PG_HOST"), vars_.value("SHELL_PG_PORT"),
-                                      vars_.value("SHELL_PG_USER"),
-                                      vars_.value("SHELL_PG_PASSWORD")},
-                                     "postgres");
-    }
-
-private:
-    bool services(const char* action)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(SHELL_SOURCE_DIR "/scripts/services"),
-                {QString::fromLatin1(action), dir_.path()});
-        const bool finished = p.waitForFinished(120000);
-        EXPECT_TRUE(finished && p.exitCode() == 0) << "services " << action;
-        return finished && p.exitCode() == 0;
-    }
-
-    QTemporaryDir dir_;
-    QMap<QString, QString> vars_;
-    bool ok_ = false;
-};
-
 TEST(Faults, ServerThatGoesDownAndComesBack)
 {
     TOwnPostgres server;
