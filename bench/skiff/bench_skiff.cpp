@@ -121,9 +121,14 @@ int main(int argc, char** argv)
             Fail("cannot move the file aside");
         ::sync();
         Uncache(original);
+        QStringList pieces;
+        for (int k = 0; k < Pieces; ++k)
+            pieces << PiecePath(file, k);
         merge << Seconds([&] {
-            if (const std::optional<QString> error = MergePieces(file, Pieces))
-                Fail(*error);
+            const TMergeResult merged =
+                MergePieces(pieces, QFileInfo(file).absolutePath(), QFileInfo(file).fileName());
+            if (!merged.error.isEmpty())
+                Fail(merged.error);
         });
         if (QFileInfo(file).size() != size)
             Fail("the merged file has another size");

@@ -1,74 +1,141 @@
 #include "TReceiveState.h"
 
+#include "uPieces.h"
+
+#include <QDateTime>
 #include <QMutexLocker>
 
-std::optional<TPieceTicket> TReceiveState::Announce(const QString& mergedName, int expectedPieces,
-                                                    int index)
+// Round numbers go into the names of pieces, which outlive a run when a file
+// does not arrive whole: starting from the clock keeps a later run's names
+// apart from an earlier one's.
+TReceiveState::TReceiveState() : nextRound_(quint64(QDateTime::currentMSecsSinceEpoch())) {}
+
+QString TReceiveState::Key(const QString& peer, const QString& mergedName)
 {
-    QMutexLocker lock(&mutex_);
-    if (merging_.contains(mergedName))
+    return peer + u'\n' + mergedName;
+}
+
+QString TReceiveState::PieceFile(const TRound& round, int index)
+{
+    return PrivatePieceName(FitFileName(round.MergedName), round.Peer, round.Round, index);
+}
+
+TMergeDecision TReceiveState::Ended(const TRound& round, TMergeVerdict verdict)
+{
+    TMergeDecision decision;
+    decision.verdict = verdict;
+    decision.Peer = round.Peer;
+    decision.MergedName = round.MergedName;
+    decision.FileName = FitFileName(round.MergedName);
+    decision.ExpectedPieces = round.ExpectedPieces;
+    decision.WholePieces = static_cast<int>(round.Whole.size());
+    for (int k = 0; k < round.ExpectedPieces; ++k)
+        decision.PieceFiles << PieceFile(round, k);
+    return decision;
+}
+
+std::optional<TPieceTicket> TReceiveState::Announce(const QString& peer, const QString& mergedName,
+                                                    int expectedPieces, int index)
+{
+    if (expectedPieces < 1 || expectedPieces > MaxPieces || index < 0 || index >= expectedPieces)
         return std::nullopt;
-    auto it = files_.find(mergedName);
-    const bool newRound = it == files_.end() || it->ExpectedPieces != expectedPieces ||
-                          (index >= 0 && it->Announced.contains(index));
-    if (newRound) {
-        TIncomingFile file;
-        file.ExpectedPieces = expectedPieces;
-        file.Round = nextRound_++;
-        it = files_.insert(mergedName, file);
+    QMutexLocker lock(&mutex_);
+    const QString key = Key(peer, mergedName);
+    if (merging_.contains(key))
+        return std::nullopt;
+    auto it = rounds_.find(key);
+    if (it != rounds_.end() &&
+        (it->ExpectedPieces != expectedPieces || it->Announced.contains(index))) {
+        // Still running, or whole and about to be merged.
+        if (it->RunningConnections > 0 || it->FinishedConnections >= it->ExpectedPieces)
+            return std::nullopt;
+        abandoned_ << Ended(*it, TMergeVerdict::NotWhole);
+        rounds_.erase(it);
+        it = rounds_.end();
     }
-    if (index >= 0)
-        it->Announced.insert(index);
-    return TPieceTicket{mergedName, expectedPieces, index, it->Round};
+    if (it == rounds_.end()) {
+        if (rounds_.size() + merging_.size() >= MaxRounds)
+            return std::nullopt;
+        TRound round;
+        round.Peer = peer;
+        round.MergedName = mergedName;
+        round.ExpectedPieces = expectedPieces;
+        round.Round = nextRound_++;
+        it = rounds_.insert(key, round);
+    }
+    it->Announced.insert(index);
+    ++it->RunningConnections;
+    return TPieceTicket{peer, mergedName, expectedPieces, index, it->Round, PieceFile(*it, index)};
 }
 
 void TReceiveState::ConnectionEnded(const TPieceTicket& ticket, bool whole)
 {
     QMutexLocker lock(&mutex_);
-    const auto it = files_.find(ticket.MergedName);
-    if (it == files_.end() || it->Round != ticket.Round)
+    const auto it = rounds_.find(Key(ticket.Peer, ticket.MergedName));
+    if (it == rounds_.end() || it->Round != ticket.Round)
         return;
     ++it->FinishedConnections;
-    if (whole && ticket.Index >= 0)
+    if (--it->RunningConnections == 0)
+        it->idle.start();
+    if (whole)
         it->Whole.insert(ticket.Index);
 }
 
-TMergeDecision TReceiveState::TakeMergeDecision(const QString& mergedName)
+TMergeDecision TReceiveState::TakeMergeDecision(const TPieceTicket& ticket)
 {
     QMutexLocker lock(&mutex_);
-    TMergeDecision decision;
-    decision.MergedName = mergedName;
-    const auto it = files_.find(mergedName);
-    if (it == files_.end() || it->FinishedConnections < it->ExpectedPieces)
-        return decision;
-    decision.ExpectedPieces = it->ExpectedPieces;
-    decision.WholePieces = static_cast<int>(it->Whole.size());
-    if (decision.WholePieces == decision.ExpectedPieces) {
-        decision.verdict = TMergeVerdict::Merge;
-        merging_.insert(mergedName);
-    } else {
-        decision.verdict = TMergeVerdict::NotWhole;
-    }
-    files_.erase(it);
+    const QString key = Key(ticket.Peer, ticket.MergedName);
+    const auto it = rounds_.find(key);
+    if (it == rounds_.end() || it->Round != ticket.Round ||
+        it->FinishedConnections < it->ExpectedPieces)
+        return {};
+    const bool whole = it->Whole.size() == it->ExpectedPieces;
+    const TMergeDecision decision =
+        Ended(*it, whole ? TMergeVerdict::Merge : TMergeVerdict::NotWhole);
+    if (whole)
+        merging_.insert(key);
+    rounds_.erase(it);
     return decision;
 }
 
-void TReceiveState::MergeFinished(const QString& mergedName)
+void TReceiveState::MergeFinished(const TMergeDecision& decision)
 {
     QMutexLocker lock(&mutex_);
-    merging_.remove(mergedName);
+    merging_.remove(Key(decision.Peer, decision.MergedName));
 }
 
-int TReceiveState::FinishedConnections(const QString& mergedName) const
+QList<TMergeDecision> TReceiveState::TakeAbandoned(qint64 idleMs)
 {
     QMutexLocker lock(&mutex_);
-    const auto it = files_.constFind(mergedName);
-    return it == files_.cend() ? 0 : it->FinishedConnections;
+    for (auto it = rounds_.begin(); it != rounds_.end();) {
+        if (it->RunningConnections == 0 && it->FinishedConnections < it->ExpectedPieces &&
+            it->idle.isValid() && it->idle.hasExpired(idleMs)) {
+            abandoned_ << Ended(*it, TMergeVerdict::NotWhole);
+            it = rounds_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return std::exchange(abandoned_, {});
 }
 
 void TReceiveState::Clear()
 {
     QMutexLocker lock(&mutex_);
-    files_.clear();
+    rounds_.clear();
     merging_.clear();
+    abandoned_.clear();
+}
+
+int TReceiveState::FinishedConnections(const QString& peer, const QString& mergedName) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = rounds_.constFind(Key(peer, mergedName));
+    return it == rounds_.cend() ? 0 : it->FinishedConnections;
+}
+
+int TReceiveState::Rounds() const
+{
+    QMutexLocker lock(&mutex_);
+    return static_cast<int>(rounds_.size() + merging_.size());
 }

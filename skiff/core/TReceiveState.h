@@ -1,76 +1,113 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// The piece a receiving connection carries: which file, which piece of it,
-// and the round of that file it was announced in.
+// The piece a receiving connection carries: which file from which peer, which
+// piece of it, the round it belongs to and the private name it is written under.
 struct TPieceTicket {
-    QString MergedName;
+    QString Peer;
+    QString MergedName; // as the peer named it
     int ExpectedPieces = 0;
-    int Index = -1; // -1: the piece name ends in no index that fits the count
+    int Index = 0;
     quint64 Round = 0;
+    QString PieceFile; // file name inside the received-files folder
 };
 
 enum class TMergeVerdict {
-    None,     // not all connections of the file have ended yet
+    None,     // not all connections of the round have ended yet
     Merge,    // every piece arrived whole: merge them
-    NotWhole, // the connections ended, but not every piece arrived whole
+    NotWhole, // the round is over, but not every piece arrived whole
 };
 
+// How a round ended.
 struct TMergeDecision {
     TMergeVerdict verdict = TMergeVerdict::None;
-    QString MergedName;
+    QString Peer;
+    QString MergedName; // as the peer named it
+    QString FileName;   // the name to store it under: MergedName, shortened to fit
     int ExpectedPieces = 0;
     int WholePieces = 0;
+    QStringList PieceFiles; // the private names of pieces 0 .. ExpectedPieces-1
 };
 
 // Transfer-wide receive state, shared by the connection threads and the main
-// thread under one lock. Connections count towards the file they carry, so a
-// stray connection or another sender's file never starts a merge; a file is
-// merged only when each of its pieces arrived whole.
+// thread under one lock.
 //
-// A round of a file is one attempt to send it. A piece index announced a
-// second time, or another piece count, starts a new round: what is left of an
-// earlier attempt that never finished does not mix into the new one.
+// A round is one attempt of one peer to send one file: rounds are kept per
+// sending peer and file name, so two peers sending files of the same name at
+// once never mix. A connection counts towards the round it announced, so a
+// stray connection never starts a merge; a round is merged only when each of
+// its pieces arrived whole.
 class TReceiveState {
 public:
-    // A connection announces the piece it carries. Refused (no ticket) while
-    // that file is being merged, so that no piece of it is rewritten under the
-    // merge.
-    std::optional<TPieceTicket> Announce(const QString& mergedName, int expectedPieces, int index);
+    // Rounds under way (merges included) at most: a peer cannot make the
+    // receiver keep state for ever more names.
+    static constexpr int MaxRounds = 32;
+
+    TReceiveState();
+
+    // A connection from `peer` announces piece `index` of `expectedPieces`.
+    // It joins that peer's round for the name, or starts one. Refused (no
+    // ticket) when the index does not fit the count, when the peer's round
+    // for the name is still running and the piece does not belong to it (its
+    // index came already, or another count), while that round is being
+    // merged, and when MaxRounds rounds are under way. A round whose
+    // connections have all ended gives way to a new one; it is reported by
+    // TakeAbandoned.
+    std::optional<TPieceTicket> Announce(const QString& peer, const QString& mergedName,
+                                         int expectedPieces, int index);
 
     // A connection thread has ended. Tickets of a round that is over count for nothing.
     void ConnectionEnded(const TPieceTicket& ticket, bool whole);
 
-    // The merge check of a file (main thread). Once as many of its connections
-    // have ended as it has pieces, the round is over: Merge when every piece
-    // arrived whole (the file is then marked as being merged until
+    // The merge check of a ticket's round (main thread). Once as many of its
+    // connections have ended as it has pieces, the round is over: Merge when
+    // every piece arrived whole (the round then counts as being merged until
     // MergeFinished), NotWhole otherwise.
-    TMergeDecision TakeMergeDecision(const QString& mergedName);
-    void MergeFinished(const QString& mergedName);
+    TMergeDecision TakeMergeDecision(const TPieceTicket& ticket);
+    void MergeFinished(const TMergeDecision& decision);
+
+    // Rounds that gave way to a new one of the same peer and name, and rounds
+    // whose connections all ended more than `idleMs` ago without the rest of
+    // their pieces coming: both are over, not whole.
+    QList<TMergeDecision> TakeAbandoned(qint64 idleMs);
 
     // Listening has begun anew: nothing is under way.
     void Clear();
 
-    // Connections of the file's current round that have ended (0 when none is under way).
-    int FinishedConnections(const QString& mergedName) const;
+    // Connections of the peer's current round for the name that have ended
+    // (0 when none is under way).
+    int FinishedConnections(const QString& peer, const QString& mergedName) const;
+    // Rounds under way, merges included.
+    int Rounds() const;
 
 private:
-    struct TIncomingFile {
+    struct TRound {
+        QString Peer;
+        QString MergedName;
         int ExpectedPieces = 0;
         int FinishedConnections = 0;
+        int RunningConnections = 0;
         QSet<int> Announced;
         QSet<int> Whole;
         quint64 Round = 0;
+        QElapsedTimer idle; // since its last connection ended
     };
+    static QString Key(const QString& peer, const QString& mergedName);
+    static TMergeDecision Ended(const TRound& round, TMergeVerdict verdict);
+    static QString PieceFile(const TRound& round, int index);
 
     mutable QMutex mutex_;
-    QHash<QString, TIncomingFile> files_;
+    QHash<QString, TRound> rounds_;
     QSet<QString> merging_;
-    quint64 nextRound_ = 1;
+    QList<TMergeDecision> abandoned_;
+    quint64 nextRound_;
 };

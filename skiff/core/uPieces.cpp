@@ -6,8 +6,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,53 +86,167 @@ std::optional<QString> SplitFile(const QString& file, int count)
     return std::nullopt;
 }
 
-std::optional<QString> MergePieces(const QString& file, int count)
+namespace {
+
+qsizetype Utf8Length(QStringView text)
 {
-    const auto fail = [](const QString& text) { return std::optional<QString>(text); };
-    if (count < 1 || count > MaxPieces)
-        return fail(CountError(count));
-    const QFileInfo target(file);
-    const QString folder = target.absolutePath();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            n += 4;
+            ++i;
+        } else {
+            n += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    return n;
+}
+
+// The longest start of `text` that takes at most `maxBytes` UTF-8 bytes and
+// splits no character.
+QString LeftUtf8(QStringView text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype width =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const qsizetype more = Utf8Length(text.sliced(i, width));
+        if (bytes + more > maxBytes)
+            break;
+        bytes += more;
+        i += width;
+    }
+    return text.first(i).toString();
+}
+
+// Where a name's extension begins: its last ".", unless that is its first character.
+qsizetype ExtensionAt(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? dot : name.size();
+}
+
+// Gives `from` the name `to` unless `to` exists already; errno tells why not.
+bool RenameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails as well on a taken name.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+} // namespace
+
+QString FitFileName(const QString& name, qsizetype maxBytes)
+{
+    if (Utf8Length(name) <= maxBytes)
+        return name;
+    const qsizetype dot = ExtensionAt(name);
+    const QString extension = name.mid(dot);
+    const qsizetype extensionBytes = Utf8Length(extension);
+    if (extensionBytes > maxBytes / 2)
+        return LeftUtf8(name, maxBytes);
+    return LeftUtf8(QStringView(name).first(dot), maxBytes - extensionBytes) + extension;
+}
+
+QString NumberedName(const QString& name, int n)
+{
+    const qsizetype dot = ExtensionAt(name);
+    const QString mark = QStringLiteral(" (%1)").arg(n);
+    const QString extension = name.mid(dot);
+    const QString stem =
+        LeftUtf8(QStringView(name).first(dot),
+                 MaxFileNameBytes - Utf8Length(mark) -
+                     std::min<qsizetype>(Utf8Length(extension), MaxFileNameBytes / 2));
+    return FitFileName(stem + mark + extension);
+}
+
+QString PrivatePieceName(const QString& name, const QString& peer, quint64 round, int index)
+{
+    const QString mark =
+        QStringLiteral(".%1-%2.piece%3").arg(peer, QString::number(round, 36)).arg(index);
+    return u'.' + LeftUtf8(name, MaxFileNameBytes - 1 - Utf8Length(mark)) + mark;
+}
+
+TMergeResult MergePieces(const QStringList& pieces, const QString& folder, const QString& name,
+                         const std::atomic<bool>* cancel)
+{
+    TMergeResult result;
+    const auto fail = [&](const QString& text) {
+        result.error = text;
+        return result;
+    };
+    if (pieces.isEmpty())
+        return fail(QStringLiteral("没有文件块"));
     QFile merged;
-    // A fresh hidden name beside the target, created only if it is new.
+    // A fresh hidden name, created only if it is new.
     for (int attempt = 0; attempt < 16 && !merged.isOpen(); ++attempt) {
-        merged.setFileName(folder + QStringLiteral("/.") + target.fileName() + u'.' +
-                           QString::number(QRandomGenerator::global()->generate(), 36));
+        const QString mark = u'.' + QString::number(QRandomGenerator::global()->generate(), 36) +
+                             QStringLiteral(".merging");
+        merged.setFileName(folder + QStringLiteral("/.") +
+                           LeftUtf8(name, MaxFileNameBytes - 1 - Utf8Length(mark)) + mark);
         merged.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
     }
-    if (!merged.isOpen()) {
+    if (!merged.isOpen())
         return fail(QStringLiteral("无法在“%1”中创建文件：%2").arg(folder, merged.errorString()));
-    }
     const auto failMerge = [&](const QString& reason) {
         merged.close();
         merged.remove();
-        return fail(QStringLiteral("合并文件“%1”失败：%2").arg(file, reason));
+        return fail(QStringLiteral("合并文件“%1”失败：%2").arg(name, reason));
     };
     QByteArray buffer(CopyBlockSize, Qt::Uninitialized);
-    for (int k = 0; k < count; ++k) {
-        QFile piece(PiecePath(file, k));
+    for (const QString& path : pieces) {
+        QFile piece(path);
         if (!piece.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             return failMerge(
                 QStringLiteral("无法打开文件“%1”：%2").arg(piece.fileName(), piece.errorString()));
         }
-        if (CopyBytes(piece, merged, -1, buffer) < 0) {
-            return failMerge(merged.error() != QFileDevice::NoError ? merged.errorString()
-                                                                    : piece.errorString());
+        for (;;) {
+            if (cancel && cancel->load())
+                return failMerge(QStringLiteral("已停止"));
+            const qint64 copied = CopyBytes(piece, merged, CopyBlockSize, buffer);
+            if (copied < 0) {
+                return failMerge(merged.error() != QFileDevice::NoError ? merged.errorString()
+                                                                        : piece.errorString());
+            }
+            if (copied < CopyBlockSize)
+                break;
         }
     }
     merged.close();
     if (merged.error() != QFileDevice::NoError)
         return failMerge(merged.errorString());
-    std::error_code failed;
-    std::filesystem::rename(std::filesystem::path(merged.fileName().toStdU16String()),
-                            std::filesystem::path(file.toStdU16String()), failed);
-    if (failed)
-        return failMerge(QString::fromStdString(failed.message()));
-    return std::nullopt;
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = n == 1 ? FitFileName(name) : NumberedName(name, n);
+        if (RenameWithoutReplacing(merged.fileName(), folder + u'/' + candidate)) {
+            result.storedName = candidate;
+            return result;
+        }
+        if (errno != EEXIST)
+            return failMerge(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return failMerge(QStringLiteral("同名文件太多"));
 }
 
 void DeletePieces(const QString& file, int count)
 {
     for (int k = 0; k < count; ++k)
         QFile::remove(PiecePath(file, k));
+}
+
+void DeletePieces(const QStringList& pieces)
+{
+    for (const QString& piece : pieces)
+        QFile::remove(piece);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 // A file travels as 1 to 10 pieces. Piece k of the file F is the file F
@@ -20,13 +22,40 @@ QString PiecePath(const QString& file, int index);
 // pieces already written stay.
 std::optional<QString> SplitFile(const QString& file, int count);
 
-// Writes `file` from its pieces 0 .. count-1. The bytes go to a temporary
-// file in the same folder, which takes the final name only once every piece
-// was copied whole: a failed merge leaves no half-written file under that
-// name, and the pieces stay. Returns nothing on success, else the reason it
-// failed.
-std::optional<QString> MergePieces(const QString& file, int count);
+// Receiving side. Everything a peer sends lands in the received-files folder
+// under names of the receiver's choosing: pieces under private hidden names,
+// the joined file under its own name or, when that is taken, beside the file
+// that has it. Names count UTF-8 bytes, the file system's measure.
+
+constexpr qsizetype MaxFileNameBytes = 255;
+
+// The name cut to at most `maxBytes` bytes at a character boundary, keeping
+// its extension (the part from its last "."), when that leaves room for some
+// of the rest.
+QString FitFileName(const QString& name, qsizetype maxBytes = MaxFileNameBytes);
+// "name (n).ext" for "name.ext", fitted.
+QString NumberedName(const QString& name, int n);
+// The hidden name piece `index` of the file `name` is written under while it
+// comes in round `round` from `peer`: no name a user's file goes by, and never
+// the same for two rounds.
+QString PrivatePieceName(const QString& name, const QString& peer, quint64 round, int index);
+
+struct TMergeResult {
+    QString storedName; // the name the file took in the folder
+    QString error;      // empty on success
+};
+
+// Joins the piece files, in order, into a new file in `folder` named `name`,
+// or "name (2).ext", "name (3).ext", ... when that is taken: a file already
+// there is never replaced. The bytes go to a temporary file first, which
+// takes its name only once every piece was copied whole, so a failed merge
+// leaves nothing under the final name; the pieces stay in any case. `cancel`,
+// when set, stops the copy between blocks.
+TMergeResult MergePieces(const QStringList& pieces, const QString& folder, const QString& name,
+                         const std::atomic<bool>* cancel = nullptr);
 
 // Deletes pieces 0 .. count-1 of `file`; a piece that cannot be deleted
 // (missing, in use) is passed over silently.
 void DeletePieces(const QString& file, int count);
+// Deletes the given piece files, passing over those that cannot be deleted.
+void DeletePieces(const QStringList& pieces);

@@ -63,35 +63,28 @@ QByteArray ReceiverFileInfo(QByteArrayView payload, TReceiverConnection& c)
     if (!info)
         return Header(CodeInfoTaken);
     const QString piece = LastNameComponent(data.PieceName);
-    if (!IsUsableFileName(piece) || !IsUsableFileName(info->MergedName))
+    // One piece per connection; a piece must name a file that can be merged.
+    if (c.Ticket || !c.State || !IsUsableFileName(piece) || !IsUsableFileName(info->MergedName))
         return Header(CodeReceiverFailed);
-    // A count outside 1..10 names no file that could be merged; its piece is
-    // still written.
-    c.Ticket.reset();
     c.PieceWhole = false;
-    if (c.State && info->ExpectedPieces >= 1 && info->ExpectedPieces <= 10) {
-        c.Ticket = c.State->Announce(info->MergedName, info->ExpectedPieces,
-                                     PieceIndex(piece, info->ExpectedPieces));
-        if (!c.Ticket)
-            return Header(CodeReceiverFailed);
-        c.TicketTarget = c.Folder + u'/' + piece;
-        c.TicketSize = data.Size;
-    }
+    c.Ticket = c.State->Announce(c.Peer, info->MergedName, info->ExpectedPieces,
+                                 PieceIndex(piece, info->ExpectedPieces));
+    if (!c.Ticket)
+        return Header(CodeReceiverFailed);
+    c.TicketTarget = c.Folder + u'/' + c.Ticket->PieceFile;
+    c.TicketSize = data.Size;
     return Header(CodeInfoTaken);
 }
 
 QByteArray ReceiverFirstBlock(QByteArrayView payload, TReceiverConnection& c)
 {
     TSocketData& data = *c.Data;
-    if (data.FileOpen)
+    if (data.FileOpen || !c.Ticket)
         return Header(CodeReceiverFailed);
-    const QString piece = LastNameComponent(data.PieceName);
-    if (!IsUsableFileName(piece))
-        return Header(CodeReceiverFailed);
-    const QString target = c.Folder + u'/' + piece;
-    data.PieceName = target;
-    auto file = std::make_unique<QFile>(target);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    data.PieceName = c.TicketTarget;
+    // A new file or none: nothing already in the folder is ever written over.
+    auto file = std::make_unique<QFile>(c.TicketTarget);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return Header(CodeReceiverFailed);
     data.PieceFile = std::move(file);
     data.FileOpen = true;

@@ -150,8 +150,12 @@ struct TReceiverConnection {
     TSocketData* Data = nullptr;
     QString Folder;
     TReceiveState* State = nullptr;
+    // The sending peer's address: rounds are kept per peer.
+    QString Peer;
     // The piece this connection announced, and whether it arrived whole: the
-    // connection answered 1010 after writing exactly the size announced.
+    // connection answered 1010 after writing exactly the size announced. A
+    // piece is written only under its ticket's private name, so a piece with
+    // no ticket is refused.
     std::optional<TPieceTicket> Ticket;
     QString TicketTarget;
     qint32 TicketSize = 0;

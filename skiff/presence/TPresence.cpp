@@ -1,6 +1,7 @@
 #include "TPresence.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 
 TDatagramKind DatagramKind(QByteArrayView datagram)
 {
@@ -14,7 +15,22 @@ TDatagramKind DatagramKind(QByteArrayView datagram)
     return TDatagramKind::Other;
 }
 
-TOnlineList::TReaction TOnlineList::Read(QByteArrayView datagram, const QString& sender)
+bool IsBroadcastAddress(const QHostAddress& address)
+{
+    if (address == QHostAddress(QHostAddress::Broadcast))
+        return true;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces) {
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            if (!entry.broadcast().isNull() && entry.broadcast() == address)
+                return true;
+        }
+    }
+    return false;
+}
+
+TOnlineList::TReaction TOnlineList::Read(QByteArrayView datagram, const QString& sender,
+                                         bool broadcast)
 {
     TReaction reaction;
     switch (DatagramKind(datagram)) {
@@ -22,8 +38,8 @@ TOnlineList::TReaction TOnlineList::Read(QByteArrayView datagram, const QString&
         if (!entries_.contains(sender)) {
             entries_.append(sender);
             reaction.changed = true;
-            reaction.answer = sender != ownAddress_;
         }
+        reaction.answer = broadcast && sender != ownAddress_;
         break;
     case TDatagramKind::Del:
         if (sender != ownAddress_)
@@ -78,7 +94,8 @@ void TPresenceEndpoint::ReadPending()
         if (!ok)
             continue;
         const QString sender = from.toString();
-        const TOnlineList::TReaction reaction = list_.Read(datagram.data(), sender);
+        const TOnlineList::TReaction reaction =
+            list_.Read(datagram.data(), sender, IsBroadcastAddress(datagram.destinationAddress()));
         if (reaction.answer)
             Send(PresenceAdd, from);
         if (reaction.changed)

@@ -12,6 +12,10 @@ inline constexpr QByteArrayView PresenceAdd = "Add";
 inline constexpr QByteArrayView PresenceDel = "Del";
 
 enum class TDatagramKind { Other, Add, Del };
+
+// True for the limited broadcast address and the broadcast address of any
+// local network.
+bool IsBroadcastAddress(const QHostAddress& address);
 // Only the first three bytes count, compared exactly: «Addx» is "Add", «add» and «Ad» are nothing.
 TDatagramKind DatagramKind(QByteArrayView datagram);
 
@@ -23,13 +27,16 @@ public:
     struct TReaction {
         bool changed = false;
         // Answer the sender with a unicast "Add", so that a machine that has
-        // just announced itself learns of this one. Only an "Add" from an
-        // address not yet listed is answered, never a "Del": the answer is an
-        // "Add" itself, and two machines must not answer each other for ever.
+        // just announced itself learns of this one. Every "Add" that came by
+        // broadcast from another machine is answered, listed or not: a
+        // machine restarted after a crash never said "Del" and is still
+        // listed, yet knows nobody. A unicast "Add" is such an answer and is
+        // never answered, nor is a "Del", so the exchange ends after one
+        // answer each way.
         bool answer = false;
     };
-    // IdUDPServerUDPRead: a datagram from address `sender`.
-    TReaction Read(QByteArrayView datagram, const QString& sender);
+    // IdUDPServerUDPRead: a datagram from address `sender`, sent by broadcast or not.
+    TReaction Read(QByteArrayView datagram, const QString& sender, bool broadcast);
 
     const QStringList& Entries() const { return entries_; }
     const QString& OwnAddress() const { return ownAddress_; }
@@ -41,7 +48,8 @@ private:
 
 // The presence endpoint (IdUDPServer): UDP port 56506 on every local address,
 // broadcasting allowed. It lives in the main thread, so every datagram is
-// handled there, one after another.
+// handled there, one after another. Whether a datagram came by broadcast is
+// read from its destination address.
 class TPresenceEndpoint : public QObject {
     Q_OBJECT
 public:

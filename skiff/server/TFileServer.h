@@ -1,14 +1,21 @@
 #pragma once
 
 #include "TReceiveState.h"
+#include "uPieces.h"
 #include "uSocketCommon.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 class QTcpServer;
+class QThread;
 class TFileServerThread;
 
 // Skiff's receiving server. It listens on the Skiff port and serves each
@@ -17,13 +24,22 @@ class TFileServerThread;
 // thread this object lives in (the main thread), and reports through
 // ReceiveLog there. No widget is involved: the window only shows the lines.
 //
-// Connections count towards the file they carry, so a stray connection or
-// another sender's file never starts a merge early; a file is merged only
-// when every one of its pieces arrived whole, and the log says plainly when
-// one did not.
+// Connections count towards the round of the peer and file they carry, so a
+// stray connection or another sender's file never starts a merge early; a
+// file is merged only when every one of its pieces arrived whole, and the log
+// says plainly when one did not. The merge runs on a thread of its own, so
+// the window, new connections and sends go on while a large file is joined.
+//
+// A hostile or broken peer is bounded: at most MaxConnections connections at
+// once (further ones are closed at once and reported at most once a
+// minute), at most TReceiveState::MaxRounds rounds, and a round whose
+// connections have all ended is forgotten after the wait.
 class TFileServer : public QObject {
     Q_OBJECT
 public:
+    static constexpr int MaxConnections = 64;
+    static constexpr qint64 RefusalReportMs = 60000;
+
     explicit TFileServer(QObject* parent = nullptr);
     ~TFileServer() override;
 
@@ -32,17 +48,20 @@ public:
     // runs without receiving.
     bool Start(const QString& folder, quint16 port = SkiffPort,
                const QHostAddress& address = QHostAddress::Any);
-    // Stops listening and cuts off the connections still running; returns
-    // once their threads have ended. No merge check runs for them.
+    // Stops listening, cuts off the connections still running and stops the
+    // merges; returns once their threads have ended. No merge check runs for
+    // the connections, and a stopped merge leaves its pieces.
     void Stop();
 
     bool IsListening() const;
     quint16 Port() const;
     int RunningConnections() const { return static_cast<int>(threads_.size()); }
+    int RunningMerges() const { return static_cast<int>(merges_.size()); }
 
     // How long a connection waits for data before it is closed: ReceiveWaitMs
-    // unless shortened (tests). Applies to connections accepted afterwards.
-    void SetWaitMs(int ms) { waitMs_ = ms; }
+    // unless shortened (tests). Applies to connections accepted afterwards
+    // and to rounds waiting for the rest of their pieces.
+    void SetWaitMs(int ms);
 
 signals:
     // A line for the receive log, emitted in the main thread.
@@ -57,7 +76,17 @@ private:
     void ServerSocketFileSvrListen();
     void ServerSocketFileSvrGetThread(qintptr descriptor);
     void ServerSocketFileSvrThreadEnd(quint64 id);
-    void MergeCheck(const QString& mergedName);
+    void MergeCheck(const TPieceTicket& ticket);
+    void NotWhole(const TMergeDecision& decision);
+    void Merge(const TMergeDecision& decision);
+    void Merged(quint64 id, const TMergeDecision& decision, const TMergeResult& result);
+    void ReportAbandoned();
+    void Refuse(qintptr descriptor);
+
+    struct TMerge {
+        QThread* thread = nullptr;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
 
     QTcpServer* listener_ = nullptr;
     QString folder_;
@@ -65,4 +94,8 @@ private:
     TReceiveState state_;
     quint64 nextId_ = 1;
     QHash<quint64, TFileServerThread*> threads_;
+    QHash<quint64, TMerge> merges_;
+    QTimer* abandonedCheck_;
+    QElapsedTimer refusalReported_;
+    int refusedSinceReport_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "uSocketCommon.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -38,6 +40,19 @@ void TFileServerThread::CutOff()
 }
 
 namespace {
+
+// The peer's address as text, an IPv4 address in dotted form.
+QString PeerAddress(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    QHostAddress peer(reinterpret_cast<sockaddr*>(&address));
+    bool ok = false;
+    const quint32 ipv4 = peer.toIPv4Address(&ok);
+    return ok ? QHostAddress(ipv4).toString() : peer.toString();
+}
 
 // Sends all of the answer; false when the socket broke or stayed full for the
 // send time-out.
@@ -83,7 +98,15 @@ void TFileServerThread::run()
     connection.Data = data.get();
     connection.Folder = folder_;
     connection.State = state_;
+    connection.Peer = PeerAddress(fd);
 
+    // Each read waits at most the wait, but a peer that sends now and then
+    // must not hold the connection for ever: a message must be whole within
+    // the wait after its first byte, and piece data must come at least once
+    // in ten waits.
+    QElapsedTimer sinceData;
+    sinceData.start();
+    QElapsedTimer sincePartStarted;
     QByteArray pending;
     std::vector<char> buffer(65536);
     bool open = true;
@@ -95,18 +118,27 @@ void TFileServerThread::run()
         // was cut off or broke.
         if (n <= 0)
             break;
+        if (pending.isEmpty())
+            sincePartStarted.start();
         pending.append(buffer.data(), n);
         qsizetype length;
         while (open && (length = ReceiverMessageLength(pending, connection)) > 0) {
             const TReceiverReply reply =
                 ReceiverHandle(QByteArrayView(pending).first(length), connection);
             pending.remove(0, length);
+            sincePartStarted.start();
+            if (reply.code == CodeFirstBlock || reply.code == CodeBlock ||
+                reply.code == CodeLastBlock)
+                sinceData.start();
             // A failed send marks the connection closed; nothing is raised.
             if (!reply.answer.isEmpty())
                 open = SendAll(fd, reply.answer);
             if (reply.final)
                 open = false;
         }
+        if ((!pending.isEmpty() && sincePartStarted.hasExpired(waitMs)) ||
+            sinceData.hasExpired(qint64(DataWaits) * waitMs))
+            break;
         // Half a message: acknowledge it at once. A relay that cuts messages
         // into parts holds the rest back until the first part is acknowledged,
         // and a delayed acknowledgement would cost every message tens of ms.

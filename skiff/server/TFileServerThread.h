@@ -11,10 +11,13 @@
 // own with blocking reads: each whole message is answered through the
 // receiver's step, and the piece is written into the received-files folder.
 // The connection ends on a final code, when the peer closes, when a send
-// fails, or after waiting `waitMs` for data.
+// fails, after waiting `waitMs` for data, when a message is not whole `waitMs`
+// after its first byte, or when no piece data came for DataWaits waits.
 class TFileServerThread : public QThread {
     Q_OBJECT
 public:
+    static constexpr int DataWaits = 10;
+
     TFileServerThread(qintptr descriptor, const QString& folder, TReceiveState* state, int waitMs,
                       QObject* parent = nullptr);
     ~TFileServerThread() override;

@@ -203,7 +203,10 @@ TEST(CommandLine, InterruptCancelsTheSend)
     EXPECT_EQ(send.Exit(), 1);
     EXPECT_EQ(receive.Exit(), 1);
     EXPECT_TRUE(receive.Out().last().contains("big.bin")) << receive.Out().last().toStdString();
-    EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files), QStringList{"big.bin0"});
+    EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files), QStringList());
+    const QStringList pieces = QDir(folder.Path("in")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(pieces.size(), 1) << "the partial piece stays, hidden";
+    EXPECT_TRUE(pieces[0].startsWith(".big.bin.127.0.0.1-")) << pieces[0].toStdString();
     const QByteArray wire = relay.FromSender(0);
     EXPECT_TRUE(wire.contains(QByteArray(Marker.data(), 16) + "9001"));
     EXPECT_FALSE(wire.contains(QByteArray(Marker.data(), 16) + "1009"));

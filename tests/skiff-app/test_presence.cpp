@@ -232,6 +232,12 @@ public:
         out_ += QString::fromUtf8(process_.readAllStandardOutput());
         return out_.split('\n', Qt::SkipEmptyParts);
     }
+    // Ends the copy at once, as a crash would: it sends no "Del".
+    void Kill()
+    {
+        process_.kill();
+        process_.waitForFinished(30000);
+    }
     bool Quit()
     {
         Tell("quit");
@@ -281,20 +287,23 @@ TEST(Presence, TwoCopiesOnTwoHostsListEachOther)
     EXPECT_EQ(Sorted(a.List([](const QStringList& l) { return l.size() == 2; })),
               QStringList({A, B}));
     EXPECT_EQ(b.List([](const QStringList& l) { return l.size() == 2; }), QStringList({B, A}));
-    // The answers end there: A heard B's answer; B heard A's arrival and A's
-    // answer to B's answer, which B, listing A already, does not answer. A
+    // The answers end there: A heard B's answer to its broadcast, and B
+    // heard A's arrival only, since a unicast "Add" is never answered. A
     // "Ping" from the other side marks where each stream stops.
-    ASSERT_EQ(From(b.Datagrams(3), A).size(), 2);
+    ASSERT_EQ(From(b.Datagrams(2), A).size(), 1);
     a.Tell("ping");
     b.Tell("ping");
     EXPECT_EQ(From(a.Datagrams(4), B), QStringList({"Add", "Ping"}));
-    EXPECT_EQ(From(b.Datagrams(5), A), QStringList({"Add", "Add", "Ping"}));
+    EXPECT_EQ(From(b.Datagrams(4), A), QStringList({"Add", "Ping"}));
 
-    // A second "Add" from a listed machine: no second entry and no answer.
+    // A second broadcast "Add" from a listed machine: no second entry, and
+    // one answer, which ends the exchange again.
     a.Tell("add");
-    ASSERT_EQ(From(b.Datagrams(6), A).value(3), "Add");
+    ASSERT_EQ(From(b.Datagrams(5), A).value(2), "Add");
     b.Tell("ping");
-    EXPECT_EQ(From(a.Datagrams(6), B), QStringList({"Add", "Ping", "Ping"}));
+    EXPECT_EQ(From(a.Datagrams(7), B), QStringList({"Add", "Ping", "Add", "Ping"}));
+    a.Tell("ping");
+    EXPECT_EQ(From(b.Datagrams(7), A), QStringList({"Add", "Ping", "Add", "Ping"}));
     a.Tell("list");
     b.Tell("list");
     EXPECT_EQ(b.List([](const QStringList&) { return true; }), QStringList({B, A}));
@@ -313,13 +322,43 @@ TEST(Presence, TwoCopiesOnTwoHostsListEachOther)
     // A's "Del" removes A from B's list; A's own copy of it changes nothing.
     a.Tell("del");
     EXPECT_EQ(b.List([](const QStringList& l) { return l.size() == 1; }), QStringList{B});
-    EXPECT_EQ(From(a.Datagrams(7), A), QStringList({"Add", "Ping", "Add", "Del"}));
+    EXPECT_EQ(From(a.Datagrams(9), A), QStringList({"Add", "Ping", "Add", "Ping", "Del"}));
     a.Tell("list");
     EXPECT_EQ(a.List([](const QStringList&) { return true; }).size(), 2);
 
     // B closes: its departure takes it off A's list.
     EXPECT_TRUE(b.Quit());
     EXPECT_EQ(a.List([](const QStringList& l) { return l.size() == 1; }), QStringList{A});
+    EXPECT_TRUE(a.Quit());
+}
+
+// A machine restarted after a crash never said "Del", so the running ones
+// still list it; its new broadcast is answered all the same, and it learns
+// of them.
+TEST(Presence, AMachineRestartedAfterACrashLearnsOfTheRunningOnes)
+{
+    TTwoHosts hosts;
+    ASSERT_TRUE(hosts.Ok());
+    TTestFolder folder;
+    TCopy a(hosts, 0, folder);
+    ASSERT_EQ(a.WaitFor("READY ", [](const QString&) { return true; }), A);
+    ASSERT_EQ(a.List([](const QStringList& l) { return l.size() == 1; }), QStringList{A});
+    {
+        TCopy b(hosts, 1, folder);
+        ASSERT_EQ(b.List([](const QStringList& l) { return l.size() == 2; }), QStringList({B, A}));
+        b.Kill();
+    }
+    EXPECT_EQ(Sorted(a.List([](const QStringList& l) { return l.size() == 2; })),
+              QStringList({A, B}))
+        << "a crashed machine stays listed";
+    TCopy b(hosts, 1, folder);
+    EXPECT_EQ(b.List([](const QStringList& l) { return l.size() == 2; }), QStringList({B, A}));
+    // One answer each way, as after the first start.
+    b.Tell("ping");
+    EXPECT_EQ(From(b.Datagrams(3), A), QStringList({"Add"}));
+    EXPECT_EQ(Sorted(a.List([](const QStringList& l) { return l.size() == 2; })),
+              QStringList({A, B}));
+    EXPECT_TRUE(b.Quit());
     EXPECT_TRUE(a.Quit());
 }
 

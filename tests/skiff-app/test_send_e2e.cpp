@@ -241,11 +241,18 @@ TEST(CancelledSend, KeepsThePartialPieceAndMergesNothing)
     EXPECT_FALSE(bench.receiveLog.contains("成功接收"));
     EXPECT_TRUE(bench.receiveLog.last().contains("big.bin"))
         << bench.receiveLog.last().toStdString();
-    EXPECT_EQ(bench.Files("MyFiles"), QStringList{"big.bin0"}) << "the partial piece stays";
-    const qint64 kept = QFileInfo(bench.folder.Path("MyFiles/big.bin0")).size();
+    EXPECT_EQ(bench.Files("MyFiles"), QStringList()) << "nothing under a name of the user's";
+    // The partial piece stays, under its hidden name.
+    const QStringList pieces =
+        QDir(bench.folder.Path("MyFiles")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(pieces.size(), 1);
+    EXPECT_TRUE(pieces[0].startsWith(".big.bin.127.0.0.1-") && pieces[0].endsWith(".piece0"))
+        << pieces[0].toStdString();
+    const QString piecePath = bench.folder.Path("MyFiles/" + pieces[0]);
+    const qint64 kept = QFileInfo(piecePath).size();
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, size);
-    EXPECT_EQ(ReadAll(bench.folder.Path("MyFiles/big.bin0")), PatternBytes(size).left(kept));
+    EXPECT_EQ(ReadAll(piecePath), PatternBytes(size).left(kept));
 }
 
 } // namespace

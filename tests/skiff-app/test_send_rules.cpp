@@ -200,40 +200,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, Datagrams,
                                            TDatagramCase{"DEL", TDatagramKind::Other},
                                            TDatagramCase{"xAdd", TDatagramKind::Other}));
 
-TEST(OnlineList, ListsEachAddressOnceAndAnswersOnlyNewcomers)
+TEST(OnlineList, ListsEachAddressOnceAndAnswersOnlyBroadcastArrivals)
 {
+    struct TStep {
+        const char* datagram;
+        const char* sender;
+        bool broadcast;
+        bool changed;
+        bool answer;
+    };
+    const TStep steps[] = {
+        // Its own broadcast lists this machine; it is not answered.
+        {"Add", "192.0.2.1", true, true, false},
+        // A newcomer's broadcast is listed and answered.
+        {"Addx", "192.0.2.2", true, true, true},
+        // A listed machine that broadcasts again (restarted after a crash,
+        // never having said "Del") is answered again, and listed once.
+        {"Add", "192.0.2.2", true, false, true},
+        // A unicast "Add" is an answer: listed, never answered, so the
+        // exchange ends after one answer each way.
+        {"Add", "192.0.2.3", false, true, false},
+        {"Add", "192.0.2.3", false, false, false},
+        // Nothing else changes the list or is answered.
+        {"add", "192.0.2.4", true, false, false},
+        {"Ad", "192.0.2.4", true, false, false},
+        {"del", "192.0.2.4", true, false, false},
+        {"X", "192.0.2.4", true, false, false},
+        // "Del" removes the sender and is never answered; this machine's own
+        // "Del" leaves its list as it is.
+        {"Del", "192.0.2.1", true, false, false},
+        {"Del", "192.0.2.3", false, true, false},
+        {"Del", "192.0.2.2", true, true, false},
+        {"Del", "192.0.2.4", true, false, false},
+    };
     TOnlineList list("192.0.2.1");
-    // Its own broadcast lists this machine; it is not answered.
-    TOnlineList::TReaction r = list.Read("Add", "192.0.2.1");
-    EXPECT_TRUE(r.changed);
-    EXPECT_FALSE(r.answer);
-    // A newcomer is listed and answered once.
-    r = list.Read("Addx", "192.0.2.2");
-    EXPECT_TRUE(r.changed);
-    EXPECT_TRUE(r.answer);
-    r = list.Read("Add", "192.0.2.2");
-    EXPECT_FALSE(r.changed);
-    EXPECT_FALSE(r.answer) << "a listed machine's Add ends the exchange";
-    EXPECT_EQ(list.Entries(), QStringList({"192.0.2.1", "192.0.2.2"}));
-    // Nothing else changes the list or is answered.
-    for (const char* other : {"add", "Ad", "del", "X"}) {
-        r = list.Read(other, "192.0.2.3");
-        EXPECT_FALSE(r.changed) << other;
-        EXPECT_FALSE(r.answer) << other;
+    for (const TStep& step : steps) {
+        const TOnlineList::TReaction r = list.Read(step.datagram, step.sender, step.broadcast);
+        const std::string what = std::string(step.datagram) + " from " + step.sender +
+                                 (step.broadcast ? " by broadcast" : " by unicast");
+        EXPECT_EQ(r.changed, step.changed) << what;
+        EXPECT_EQ(r.answer, step.answer) << what;
     }
-    // "Del" removes the sender, is never answered, and this machine's own
-    // "Del" leaves its list as it is.
-    r = list.Read("Del", "192.0.2.1");
-    EXPECT_FALSE(r.changed);
-    r = list.Read("Del", "192.0.2.2");
-    EXPECT_TRUE(r.changed);
-    EXPECT_FALSE(r.answer);
-    r = list.Read("Del", "192.0.2.4");
-    EXPECT_FALSE(r.changed);
     EXPECT_EQ(list.Entries(), QStringList({"192.0.2.1"}));
-    // A machine that comes back is a newcomer again.
-    r = list.Read("Add", "192.0.2.2");
-    EXPECT_TRUE(r.answer);
+}
+
+TEST(OnlineList, BroadcastAddressesAreKnown)
+{
+    EXPECT_TRUE(IsBroadcastAddress(QHostAddress("255.255.255.255")));
+    EXPECT_FALSE(IsBroadcastAddress(QHostAddress("127.0.0.1")));
+    EXPECT_FALSE(IsBroadcastAddress(QHostAddress()));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 namespace {
 
@@ -13,8 +14,10 @@ constexpr int DeadlineMs = 20000;
 
 class TRawConnection {
 public:
-    explicit TRawConnection(quint16 port)
+    explicit TRawConnection(quint16 port, const QString& source = {})
     {
+        if (!source.isEmpty())
+            socket_.bind(QHostAddress(source));
         socket_.connectToHost(QHostAddress::LocalHost, port);
         ok_ = socket_.waitForConnected(DeadlineMs);
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -77,7 +80,7 @@ TRawResult SendRawPiece(const TRawPiece& piece)
 {
     using SkiffBytes::Message;
     TRawResult result;
-    TRawConnection c(piece.port);
+    TRawConnection c(piece.port, piece.source);
     if (!c.Ok()) {
         result.error = "no connection";
         return result;
@@ -97,6 +100,10 @@ TRawResult SendRawPiece(const TRawPiece& piece)
                            piece.name + "|" + QByteArray::number(piece.bytes.size()) + "|"));
     qsizetype sent = std::min<qsizetype>(piece.bytes.size(), 1024);
     step(Message(1005, piece.bytes.left(sent)));
+    if (piece.holding)
+        *piece.holding = true;
+    while (piece.holdUntil && !piece.holdUntil->load())
+        QThread::msleep(5);
     switch (piece.end) {
     case TRawEnd::Whole:
         while (true) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QTcpServer;
@@ -23,6 +24,11 @@ enum class TRawEnd {
 
 struct TRawPiece {
     quint16 port = 0;
+    QString source; // the client's own address on loopback: "127.0.0.2" is another peer
+    // When set, the piece stops after its first block until the flag turns
+    // true; `holding` turns true when it stops.
+    const std::atomic<bool>* holdUntil = nullptr;
+    std::atomic<bool>* holding = nullptr;
     QByteArray name; // as it goes on the wire, e.g. "x.txt1"
     int count = 1;
     QByteArray bytes;

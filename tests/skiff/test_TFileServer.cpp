@@ -1,6 +1,7 @@
 // The receiving server over loopback, driven by raw clients on threads of
 // their own while this thread runs the event loop (the merge check and the
 // log lines run here, as in the program's main thread).
+#include "Gbk.h"
 #include "RawSkiffClient.h"
 #include "SkiffBytes.h"
 #include "TFileServer.h"
@@ -30,6 +31,20 @@ QStringList FilesIn(const QString& folder)
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     names.sort();
     return names;
+}
+
+// What a round of `peer` left of the file `name` in the folder: its pieces,
+// under hidden names, by index.
+QMap<int, QByteArray> LeftPieces(const QString& folder, const QString& name,
+                                 const QString& peer = "127.0.0.1")
+{
+    QMap<int, QByteArray> pieces;
+    const QString prefix = "." + name + "." + peer + "-";
+    for (const QString& file : FilesIn(folder)) {
+        if (file.startsWith(prefix) && file.contains(".piece"))
+            pieces.insert(file.back().digitValue(), ReadAll(folder + '/' + file));
+    }
+    return pieces;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int ms = DeadlineMs)
@@ -94,8 +109,10 @@ protected:
             });
         }
         const int expected = connections < 0 ? static_cast<int>(pieces.size()) : connections;
+        // The merges started by these connections end too.
         EXPECT_TRUE(PumpUntil([&] {
-            return done == static_cast<int>(pieces.size()) && ended_ - endedBefore >= expected;
+            return done == static_cast<int>(pieces.size()) && ended_ - endedBefore >= expected &&
+                   server_.RunningMerges() == 0;
         })) << "clients done: "
             << done << ", connections ended: " << ended_ - endedBefore;
         for (std::thread& t : threads)
@@ -212,9 +229,11 @@ TEST_F(FileServer, APieceNotReceivedWholeStopsTheMergeAndTheLogSaysSo)
             << log_[0].toStdString();
         EXPECT_EQ(fileEnds_, (Ends{{name, false}})) << c.name;
         EXPECT_FALSE(QFileInfo::exists(folder_ + '/' + name)) << c.name;
-        // The pieces stay as they came: the whole one and the part of the other.
-        EXPECT_EQ(ReadAll(folder_ + '/' + name + "0"), bytes.left(2500)) << c.name;
-        EXPECT_EQ(ReadAll(folder_ + '/' + name + "1"), bytes.mid(2500, 1024)) << c.name;
+        // The pieces stay as they came, under their hidden names: the whole
+        // one and the part of the other.
+        EXPECT_EQ(LeftPieces(folder_, name),
+                  (QMap<int, QByteArray>{{0, bytes.left(2500)}, {1, bytes.mid(2500, 1024)}}))
+            << c.name;
     }
 }
 
@@ -239,18 +258,126 @@ TEST_F(FileServer, TwoFilesSentAtOnceBothArriveWhole)
     EXPECT_TRUE(fileEnds_.contains({"a.bin", true}) && fileEnds_.contains({"b.bin", true}));
 }
 
-TEST_F(FileServer, AFailedMergeKeepsThePiecesAndEndsTheFileNotWhole)
+TEST_F(FileServer, NothingAlreadyInTheFolderIsEverTouched)
 {
-    // The final name is taken by a folder, so the merged file cannot take it.
-    ASSERT_TRUE(QDir(folder_).mkdir("d.bin"));
-    const QByteArray bytes = Pattern(4000, 31);
-    Send(Pieces("d.bin", bytes, 2));
-    ASSERT_EQ(log_.size(), 3) << log_.join(" / ").toStdString();
-    EXPECT_EQ(log_.first(2), Merged.first(2));
-    EXPECT_TRUE(log_[2].startsWith("合并失败：")) << log_[2].toStdString();
-    EXPECT_EQ(fileEnds_, (Ends{{"d.bin", false}}));
-    EXPECT_EQ(ReadAll(folder_ + "/d.bin0"), bytes.left(2000));
-    EXPECT_EQ(ReadAll(folder_ + "/d.bin1"), bytes.mid(2000));
+    struct TCase {
+        const char* name;
+        QStringList existing; // files there before, each holding its own name
+        QString sent;
+        QString stored;
+        QStringList log;
+    };
+    const TCase cases[] = {
+        {"files named like the pieces", {"notes0", "notes1"}, "notes", "notes", Merged},
+        {"the name taken",
+         {"notes.txt", "notes.txt1"},
+         "notes.txt",
+         "notes (2).txt",
+         Merged + QStringList{"同名文件已存在，文件“notes.txt”保存为“notes (2).txt”"}},
+        {"the name and the next taken",
+         {"a.bin", "a (2).bin"},
+         "a.bin",
+         "a (3).bin",
+         Merged + QStringList{"同名文件已存在，文件“a.bin”保存为“a (3).bin”"}},
+    };
+    for (const TCase& c : cases) {
+        TTestFolder root;
+        const QString folder = root.Path("In");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : c.existing)
+            root.WriteBytes("In/" + name, name.toUtf8());
+        TFileServer server;
+        QStringList log;
+        QObject::connect(&server, &TFileServer::ReceiveLog,
+                         [&log](const QString& line) { log << line; });
+        bool ended = false;
+        QObject::connect(&server, &TFileServer::FileEnded, [&ended] { ended = true; });
+        ASSERT_TRUE(server.Start(folder, 0, QHostAddress::LocalHost));
+        const QByteArray bytes = Pattern(5000, 17);
+        Send(Pieces(c.sent, bytes, 2, server.Port()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ended; })) << c.name;
+        EXPECT_EQ(log, c.log) << c.name;
+        EXPECT_EQ(ReadAll(folder + '/' + c.stored), bytes) << c.name;
+        for (const QString& name : c.existing)
+            EXPECT_EQ(ReadAll(folder + '/' + name), name.toUtf8()) << c.name;
+        EXPECT_EQ(FilesIn(folder).size(), c.existing.size() + 1) << c.name;
+    }
+}
+
+TEST_F(FileServer, TwoPeersSendingTheSameNameAtOnceBothArriveWhole)
+{
+    const QByteArray a = Pattern(9000, 51);
+    const QByteArray b = Pattern(7000, 52);
+    std::vector<TRawPiece> pieces = Pieces("same.bin", a, 3);
+    std::vector<TRawPiece> others = Pieces("same.bin", b, 3);
+    for (TRawPiece& piece : others)
+        piece.source = "127.0.0.2";
+    // Interleaved and all under way together.
+    for (int k = 2; k >= 0; --k)
+        pieces.insert(pieces.begin() + k + 1, others[k]);
+    Send(pieces);
+    ASSERT_TRUE(PumpUntil([&] { return fileEnds_.size() == 2; }));
+    const QByteArray first = ReadAll(folder_ + "/same.bin");
+    const QByteArray second = ReadAll(folder_ + "/same (2).bin");
+    EXPECT_TRUE((first == a && second == b) || (first == b && second == a));
+    EXPECT_EQ(FilesIn(folder_), (QStringList{"same (2).bin", "same.bin"}));
+    EXPECT_EQ(log_.count("合并成功"), 2);
+}
+
+TEST_F(FileServer, APeersSecondRoundForARunningNameIsRefused)
+{
+    const QByteArray bytes = Pattern(5000, 61);
+    std::atomic<bool> release = false;
+    std::atomic<bool> holding = false;
+    std::vector<TRawPiece> first = Pieces("run.bin", bytes, 2);
+    first[0].holdUntil = &release;
+    first[0].holding = &holding;
+    std::vector<TRawResult> results(1);
+    std::thread holder([&] { results[0] = SendRawPiece(first[0]); });
+    ASSERT_TRUE(PumpUntil([&] { return holding.load(); }));
+    // Piece 0 again from the same peer: refused. From another peer: taken.
+    std::vector<TRawPiece> again = Pieces("run.bin", bytes, 2);
+    const TRawResult refused = Send({again[0]})[0];
+    EXPECT_EQ(refused.answers.mid(0, 4), (QStringList{"PorxyOK", "1002", "9005", "9005"}));
+    again[0].source = "127.0.0.2";
+    EXPECT_EQ(Send({again[0]})[0].answers.value(2), "1004");
+    release = true;
+    Send({first[1]}, 2);
+    holder.join();
+    EXPECT_EQ(results[0].answers.last(), "1010");
+    ASSERT_TRUE(PumpUntil([&] { return fileEnds_.contains({"run.bin", true}); }));
+    EXPECT_EQ(ReadAll(folder_ + "/run.bin"), bytes);
+}
+
+TEST_F(FileServer, LongNamesAreReceivedShortenedWhenTheyMustBe)
+{
+    struct TCase {
+        const char* name;
+        QByteArray wire; // the file's name as the sender's GBK bytes
+        QString stored;
+        QStringList log;
+    };
+    const QString han(130, QChar(0x6587)); // 260 bytes in GBK, 390 in UTF-8
+    const QString kept = han.left(83) + ".txt";
+    const TCase cases[] = {
+        {"255 bytes", QByteArray(251, 'n') + ".txt", QString(251, 'n') + ".txt", Merged},
+        {"GBK that grows in UTF-8", Gbk::encode(han + ".txt"), kept,
+         Merged + QStringList{"名称过长，文件“" + han + ".txt”保存为“" + kept + "”"}},
+    };
+    for (const TCase& c : cases) {
+        log_.clear();
+        fileEnds_.clear();
+        const QByteArray bytes = Pattern(3000, 71);
+        std::vector<TRawPiece> pieces = Pieces("long", bytes, 2);
+        for (int k = 0; k < 2; ++k)
+            pieces[k].name = c.wire + QByteArray::number(k);
+        Send(pieces);
+        ASSERT_TRUE(PumpUntil([&] { return !fileEnds_.isEmpty(); })) << c.name;
+        EXPECT_EQ(log_, c.log) << c.name;
+        EXPECT_EQ(ReadAll(folder_ + '/' + c.stored), bytes) << c.name;
+        QFile::remove(folder_ + '/' + c.stored);
+        EXPECT_EQ(FilesIn(folder_), QStringList()) << c.name;
+    }
 }
 
 TEST_F(FileServer, MessagesCutIntoSmallWritesStillGiveTheFile)

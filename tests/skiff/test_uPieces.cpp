@@ -55,11 +55,16 @@ TEST(SplitFile, PiecesHoldTheBytesInOrderAndMergeBack)
         // Received elsewhere: the pieces alone give the file back.
         const QString received = folder.Path("MyFiles/report.doc");
         QDir().mkpath(folder.Path("MyFiles"));
-        for (int k = 0; k < c.count; ++k)
-            QFile::copy(PiecePath(file, k), PiecePath(received, k));
-        ASSERT_FALSE(MergePieces(received, c.count));
+        QStringList pieces;
+        for (int k = 0; k < c.count; ++k) {
+            pieces << folder.Path("MyFiles/.piece" + QString::number(k));
+            QFile::copy(PiecePath(file, k), pieces.last());
+        }
+        const TMergeResult merged = MergePieces(pieces, folder.Path("MyFiles"), "report.doc");
+        ASSERT_EQ(merged.error, QString());
+        EXPECT_EQ(merged.storedName, "report.doc");
+        DeletePieces(pieces);
         EXPECT_EQ(ReadAll(received), bytes);
-        DeletePieces(received, c.count);
         EXPECT_EQ(FilesIn(folder.Path("MyFiles")), QStringList{"report.doc"});
     }
 }
@@ -115,51 +120,111 @@ TEST(MergePieces, AFailedMergeLeavesNoFileAndKeepsThePieces)
 {
     struct TCase {
         const char* name;
-        std::function<void(const QString& file)> spoil;
-        bool oldFileKept;
+        bool stop;
+        QStringList pieces;
     };
     const TCase cases[] = {
-        {"a piece is missing", [](const QString& file) { QFile::remove(file + "1"); }, true},
-        {"the target is a folder",
-         [](const QString& file) {
-             QFile::remove(file);
-             QDir().mkpath(file + "/inside");
-         },
-         false},
+        {"a piece is missing", false, {".p0", ".p1", ".p2"}},
+        {"stopped", true, {".p0", ".p2"}},
+        {"no pieces", false, {}},
     };
     for (const TCase& c : cases) {
         TTestFolder folder;
-        const QString file = folder.Path("x.txt");
-        folder.WriteBytes("x.txt0", "aa");
-        folder.WriteBytes("x.txt1", "bb");
-        folder.WriteBytes("x.txt2", "cc");
-        folder.WriteBytes("x.txt", "old");
-        c.spoil(file);
+        folder.WriteBytes(".p0", "aa");
+        folder.WriteBytes(".p2", "cc");
+        QStringList pieces;
+        for (const QString& piece : c.pieces)
+            pieces << folder.Path(piece);
         const QStringList before = FilesIn(folder.Path());
-        const std::optional<QString> error = MergePieces(file, 3);
-        ASSERT_TRUE(error) << c.name;
-        EXPECT_TRUE(error->contains("x.txt")) << error->toStdString();
-        // No temporary file is left behind, the pieces stay, and a file of
-        // the same name is not touched.
+        const std::atomic<bool> stop = c.stop;
+        const TMergeResult result = MergePieces(pieces, folder.Path(), "x.txt", &stop);
+        EXPECT_FALSE(result.error.isEmpty()) << c.name;
+        // No temporary file is left behind, the pieces stay, nothing is
+        // under the final name.
         EXPECT_EQ(FilesIn(folder.Path()), before) << c.name;
-        if (c.oldFileKept) {
-            EXPECT_EQ(ReadAll(file), "old") << c.name;
-        }
     }
 }
 
-TEST(MergePieces, AWholeMergeReplacesAnOlderFile)
+TEST(MergePieces, AFileAlreadyThereIsNeverReplaced)
 {
     TTestFolder folder;
-    const QString file = folder.WriteBytes("报告.doc", "an older, longer file");
-    folder.WriteBytes("报告.doc0", "new ");
-    folder.WriteBytes("报告.doc1", "one");
-    ASSERT_FALSE(MergePieces(file, 2));
-    EXPECT_EQ(ReadAll(file), "new one");
-    EXPECT_EQ(QFileInfo(file).permissions() & QFile::ReadOther, QFile::ReadOther)
+    folder.WriteBytes("报告.doc", "an older, longer file");
+    folder.WriteBytes(".a", "new ");
+    folder.WriteBytes(".b", "one");
+    const QStringList pieces{folder.Path(".a"), folder.Path(".b")};
+    struct TCase {
+        const char* name;
+        QString stored;
+    };
+    const TCase cases[] = {{"first", "报告 (2).doc"}, {"second", "报告 (3).doc"}};
+    for (const TCase& c : cases) {
+        const TMergeResult result = MergePieces(pieces, folder.Path(), "报告.doc");
+        ASSERT_EQ(result.error, QString()) << c.name;
+        EXPECT_EQ(result.storedName, c.stored) << c.name;
+        EXPECT_EQ(ReadAll(folder.Path(c.stored)), "new one") << c.name;
+    }
+    EXPECT_EQ(ReadAll(folder.Path("报告.doc")), "an older, longer file");
+    // A folder that holds the name is passed over the same way.
+    QDir().mkpath(folder.Path("d.bin"));
+    EXPECT_EQ(MergePieces(pieces, folder.Path(), "d.bin").storedName, "d (2).bin");
+    EXPECT_EQ(QFileInfo(folder.Path("报告 (2).doc")).permissions() & QFile::ReadOther,
+              QFile::ReadOther)
         << "made like any other file, not private like a temporary one";
-    EXPECT_TRUE(MergePieces(file, 0));
-    EXPECT_TRUE(MergePieces(file, 11));
+    EXPECT_EQ(FilesIn(folder.Path()),
+              QStringList({".a", ".b", "d (2).bin", "报告 (2).doc", "报告 (3).doc", "报告.doc"}));
+}
+
+TEST(FileNames, LongNamesAreCutAtACharacterKeepingTheExtension)
+{
+    const QString han(100, QChar(0x62A5));                       // 3 bytes each in UTF-8
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x84"); // 4 bytes, two UTF-16 units
+    struct TCase {
+        const char* name;
+        QString in;
+        QString out;
+    };
+    const TCase cases[] = {
+        {"fits", "notes.txt", "notes.txt"},
+        {"exactly 255", QString(251, 'a') + ".txt", QString(251, 'a') + ".txt"},
+        {"ASCII", QString(300, 'a') + ".txt", QString(251, 'a') + ".txt"},
+        {"three-byte characters", han + ".doc", han.left(83) + ".doc"},
+        {"four-byte characters", emoji.repeated(70) + ".pdf", emoji.repeated(62) + ".pdf"},
+        {"no extension", QString(300, 'b'), QString(255, 'b')},
+        {"a leading dot is no extension", "." + QString(300, 'c'), "." + QString(254, 'c')},
+        {"an extension too long to keep", "d." + QString(300, 'e'), "d." + QString(253, 'e')},
+    };
+    for (const TCase& c : cases) {
+        const QString fitted = FitFileName(c.in);
+        EXPECT_EQ(fitted, c.out) << c.name;
+        EXPECT_LE(fitted.toUtf8().size(), MaxFileNameBytes) << c.name;
+    }
+}
+
+TEST(FileNames, NumberedAndPrivateNamesFitToo)
+{
+    struct TCase {
+        QString in;
+        int n;
+        QString out;
+    };
+    const TCase cases[] = {
+        {"notes.txt", 2, "notes (2).txt"},
+        {"archive.tar.gz", 3, "archive.tar (3).gz"},
+        {"notes", 2, "notes (2)"},
+        {".bashrc", 2, ".bashrc (2)"},
+        {QString(251, 'a') + ".txt", 12, QString(246, 'a') + " (12).txt"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(NumberedName(c.in, c.n), c.out) << c.in.toStdString();
+        EXPECT_LE(NumberedName(c.in, c.n).toUtf8().size(), MaxFileNameBytes);
+    }
+    const QString piece = PrivatePieceName("notes", "192.0.2.1", 35, 1);
+    EXPECT_EQ(piece, ".notes.192.0.2.1-z.piece1");
+    const QString longPiece =
+        PrivatePieceName(QString(251, 'a') + ".txt", "192.0.2.1", 1'700'000'000'000, 9);
+    EXPECT_LE(longPiece.toUtf8().size(), MaxFileNameBytes);
+    EXPECT_TRUE(longPiece.startsWith(".aaa") && longPiece.endsWith("192.0.2.1-loyw3v28.piece9"))
+        << longPiece.toStdString();
 }
 
 TEST(DeletePieces, PassesOverWhatIsMissing)
@@ -171,6 +236,8 @@ TEST(DeletePieces, PassesOverWhatIsMissing)
     folder.WriteBytes("f3", "d");
     DeletePieces(file, 3);
     EXPECT_EQ(FilesIn(folder.Path()), QStringList{"f3"});
+    DeletePieces(QStringList{folder.Path("f1"), folder.Path("f3")});
+    EXPECT_EQ(FilesIn(folder.Path()), QStringList());
 }
 
 } // namespace

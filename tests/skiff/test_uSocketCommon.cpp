@@ -187,9 +187,12 @@ struct TStep {
 struct TScriptCase {
     const char* name;
     std::vector<TStep> steps;
-    // Files expected in the received-files folder after the connection ended.
-    std::vector<std::pair<QString, QByteArray>> files;
+    // The bytes of the piece the connection wrote, under its private name,
+    // when it wrote one; nothing else may be in the received-files folder.
+    std::optional<QByteArray> piece;
 };
+
+const QString Peer = "192.0.2.9";
 
 TReceiverConnection Receiver(TSocketData* data, const QString& folder, TReceiveState* state)
 {
@@ -197,6 +200,7 @@ TReceiverConnection Receiver(TSocketData* data, const QString& folder, TReceiveS
     connection.Data = data;
     connection.Folder = folder;
     connection.State = state;
+    connection.Peer = Peer;
     return connection;
 }
 
@@ -215,17 +219,17 @@ TEST(ReceiverStep, AnswersEachCodeAsTheTableSays)
           {Info("x0", 5), "1004"},
           {Message(1005, "hello"), "1006"},
           {Message(1009), "1010"}},
-         {{"x0", "hello"}}},
+         "hello"},
         {"1005 twice",
          {{Info("x0", 3), "1004"}, {Message(1005, "abc"), "1006"}, {Message(1005, "abc"), "9005"}},
-         {{"x0", "abc"}}},
+         "abc"},
         {"1007 before 1005", {{Info("x0", 2048), "1004"}, {Message(1007, "b"), "9005"}}, {}},
         {"1009 before 1005", {{Info("x0", 1), "1004"}, {Message(1009, "b"), "9005"}}, {}},
         {"cancel keeps the part written",
          {{Info("x0", 3000), "1004"},
           {Message(1005, QByteArray(1024, 'a')), "1006"},
           {Message(9001), "9002!"}},
-         {{"x0", QByteArray(1024, 'a')}}},
+         QByteArray(1024, 'a')},
         {"sender failure", {{Message(1001), "1002"}, {Message(9003), "9004!"}}, {}},
         {"unreadable short message", {{Message(1001).left(19), "-!"}}, {}},
         {"wrong marker", {{QByteArray("QUILLMER-LINK02 1001"), "-!"}}, {}},
@@ -239,16 +243,16 @@ TEST(ReceiverStep, AnswersEachCodeAsTheTableSays)
          {}},
         {"empty piece",
          {{Info("e0", 0), "1004"}, {Message(1005), "1006"}, {Message(1009), "1010"}},
-         {{"e0", ""}}},
+         ""},
         {"backslashes climbing out",
          {{Info("..\\..\\x0", 1), "1004"}, {Message(1005, "1"), "1006"}, {Message(1009), "1010"}},
-         {{"x0", "1"}}},
+         "1"},
         {"drive and folder",
          {{Info("C:\\x0", 1), "1004"}, {Message(1005, "2"), "1006"}, {Message(1009), "1010"}},
-         {{"x0", "2"}}},
+         "2"},
         {"slashes climbing out",
          {{Info("../../x0", 1), "1004"}, {Message(1005, "3"), "1006"}, {Message(1009), "1010"}},
-         {{"x0", "3"}}},
+         "3"},
         {"name that is only a folder",
          {{Info("..\\", 1), "9005"}, {Message(1005, "4"), "9005"}},
          {}},
@@ -258,9 +262,13 @@ TEST(ReceiverStep, AnswersEachCodeAsTheTableSays)
         {"name that is the folder itself",
          {{Info("sub/.", 1), "9005"}, {Message(1005, "4"), "9005"}},
          {}},
-        {"count outside 1 to 10 still writes the piece",
-         {{Info("y0", 1, 11), "1004"}, {Message(1005, "z"), "1006"}, {Message(1009), "1010"}},
-         {{"y0", "z"}}},
+        // A piece that can belong to no file is refused before anything is written.
+        {"count outside 1 to 10", {{Info("y0", 1, 11), "9005"}}, {}},
+        {"no index digit", {{Info("y", 1), "9005"}}, {}},
+        {"index beyond the count", {{Info("y2", 1, 2), "9005"}}, {}},
+        {"a second piece on one connection",
+         {{Info("x0", 1), "1004"}, {Info("x1", 1, 2), "9005"}},
+         {}},
         {"information text without a size number",
          {{Message(1003, "1|p|w0|abc|"), "1004"}, {Message(1005, "q"), "9005"}},
          {}},
@@ -271,10 +279,7 @@ TEST(ReceiverStep, AnswersEachCodeAsTheTableSays)
         ASSERT_TRUE(MakeSureOfFolder(folder));
         TReceiveState state;
         const std::unique_ptr<TSocketData> data = NewSocketData();
-        TReceiverConnection connection;
-        connection.Data = data.get();
-        connection.Folder = folder;
-        connection.State = &state;
+        TReceiverConnection connection = Receiver(data.get(), folder, &state);
         bool closed = false;
         for (const TStep& step : c.steps) {
             ASSERT_FALSE(closed) << c.name << ": a step after the connection closed";
@@ -287,14 +292,15 @@ TEST(ReceiverStep, AnswersEachCodeAsTheTableSays)
         }
         ResetSocketData(*data); // the connection ends
         QStringList expectedNames;
-        for (const auto& [name, bytes] : c.files) {
+        if (c.piece) {
+            ASSERT_TRUE(connection.Ticket) << c.name;
+            const QString name = connection.Ticket->PieceFile;
             expectedNames << name;
-            EXPECT_EQ(ReadAll(folder + '/' + name), bytes) << c.name << ": " << S(name);
+            EXPECT_TRUE(name.startsWith(u'.') && name.contains(Peer)) << c.name << ": " << S(name);
+            EXPECT_EQ(ReadAll(folder + '/' + name), *c.piece) << c.name;
         }
-        QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        found.sort();
-        expectedNames.sort();
-        EXPECT_EQ(found, expectedNames) << c.name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), expectedNames)
+            << c.name;
         // Nothing lands beside the received-files folder.
         EXPECT_EQ(QDir(root.Path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.name;
     }
@@ -339,9 +345,9 @@ TEST(ReceiverStep, APieceIsWholeOnlyWithEveryByteAnnounced)
 TEST(ReceiverStep, AFileThatCannotBeCreatedIsAnswered9005)
 {
     TTestFolder root;
-    ASSERT_TRUE(QDir().mkpath(root.Path("x0"))); // a folder holds the piece's name
+    TReceiveState state;
     const std::unique_ptr<TSocketData> data = NewSocketData();
-    TReceiverConnection connection = Receiver(data.get(), root.Path(), nullptr);
+    TReceiverConnection connection = Receiver(data.get(), root.Path("missing"), &state);
     EXPECT_EQ(S(Describe(ReceiverHandle(Info("x0", 1), connection).answer)), "1004");
     EXPECT_EQ(S(Describe(ReceiverHandle(Message(1005, "a"), connection).answer)), "9005");
     EXPECT_FALSE(data->FileOpen);
@@ -606,7 +612,11 @@ public:
     }
 
     TPieceOutcome Outcome() const { return outcome_; }
-    QByteArray Received() const { return ReadAll(receivedFolder_ + "/f0"); }
+    QByteArray Received() const
+    {
+        return receiver_.Ticket ? ReadAll(receivedFolder_ + '/' + receiver_.Ticket->PieceFile)
+                                : QByteArray();
+    }
     const TReceiverConnection& Receiver() const { return receiver_; }
     const TProgressValues& Progress() const { return progress_; }
     const TSocketData& SendData() const { return *sendData_; }
