@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -190,9 +191,16 @@ int Send(const QStringList& arguments)
 
 int Receive(const QStringList& arguments, const QString& programFolder)
 {
-    const auto options = Options(arguments, {"--folder"});
+    const auto options = Options(arguments, {"--folder", "--timeout"});
     if (!options)
         return UsageError(QStringLiteral("unknown or incomplete option"));
+    std::optional<double> timeout;
+    if (options->contains("--timeout")) {
+        bool ok = false;
+        timeout = options->value("--timeout").toDouble(&ok);
+        if (!ok || *timeout <= 0 || *timeout > 86400 * 365)
+            return UsageError(QStringLiteral("--timeout takes a number of seconds"));
+    }
     const QString folder = options->contains("--folder")
                                ? QFileInfo(options->value("--folder")).absoluteFilePath()
                                : ReceivedFilesFolder(programFolder);
@@ -216,6 +224,12 @@ int Receive(const QStringList& arguments, const QString& programFolder)
         Print(stderr, QStringLiteral("skiff: cannot listen on port %1").arg(SkiffPort));
         return NotWhole;
     }
+    if (timeout) {
+        QTimer::singleShot(std::chrono::milliseconds(qint64(*timeout * 1000)), [&timeout] {
+            Print(stdout, QStringLiteral("接收超时：%1秒内没有文件接收完毕").arg(*timeout));
+            QCoreApplication::exit(NotWhole);
+        });
+    }
     QCoreApplication::exec();
     host.Close();
     return code;
@@ -228,7 +242,7 @@ QString SkiffUsage()
     return QStringLiteral("usage: skiff                    open the window\n"
                           "       skiff send FILE --to ADDRESS [--pieces N] [--proxy HOST:PORT "
                           "[--user U --password-file F]]\n"
-                          "       skiff receive [--folder DIR]");
+                          "       skiff receive [--folder DIR] [--timeout SECONDS]");
 }
 
 int RunSkiffCommandLine(const QStringList& arguments, const QString& programFolder)

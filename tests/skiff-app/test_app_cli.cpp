@@ -231,6 +231,8 @@ TEST(CommandLine, WrongUseExplainsItself)
         {"send", file, "--to", "127.0.0.1", "--speed", "9"},
         {"receive", "--folder"},
         {"receive", "--port", "1"},
+        {"receive", "--timeout", "soon"},
+        {"receive", "--timeout", "0"},
     };
     for (const QStringList& arguments : wrong) {
         if (arguments.isEmpty())
@@ -246,6 +248,33 @@ TEST(CommandLine, WrongUseExplainsItself)
     TSkiff badPort({"send", file, "--to", "127.0.0.1", "--proxy", "127.0.0.1:http"});
     EXPECT_EQ(badPort.Exit(), 1);
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList({"password", "x.bin"}));
+}
+
+// --timeout gives up when no file has ended within that time, and only then.
+TEST(CommandLine, ReceiveGivesUpAfterItsTimeout)
+{
+    struct TCase {
+        const char* what;
+        bool send;
+        int exit;
+        QString last;
+    };
+    const TCase cases[] = {
+        {"nothing comes", false, 1, "接收超时：1.5秒内没有文件接收完毕"},
+        {"a file comes in time", true, 0, "合并成功"},
+    };
+    for (const TCase& c : cases) {
+        TTestFolder folder;
+        const QString file = folder.WriteBytes("out/t.bin", PatternBytes(5000));
+        TSkiff receive({"receive", "--folder", folder.Path("in"), "--timeout", "1.5"});
+        ASSERT_TRUE(receive.WaitForLine("==接收服务开始...")) << c.what;
+        if (c.send) {
+            TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "2"});
+            EXPECT_EQ(send.Exit(), 0) << c.what;
+        }
+        EXPECT_EQ(receive.Exit(), c.exit) << c.what;
+        EXPECT_EQ(receive.Out().last(), c.last) << c.what;
+    }
 }
 
 // The window program, started without arguments: it listens on the Skiff
