@@ -22,6 +22,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <limits>
+
 namespace {
 
 constexpr int PanelTopHeight = 41;
@@ -57,7 +59,12 @@ QList<QIcon> Glyphs(const QStyle* style)
 
 } // namespace
 
-TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), EditLabel(new QLabel(parent)) {}
+TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), EditLabel(new QLabel(parent))
+{
+    // A line edit cuts its text at 32 767 characters; a stored text of any
+    // length must reach the save whole. The database refuses what is too long.
+    setMaxLength(std::numeric_limits<int>::max());
+}
 
 void TLabeledEdit::setVisible(bool visible)
 {

@@ -446,6 +446,50 @@ TEST_P(PropertyFormSave, ARefusedSaveKeepsTheWindowAndTheRecord)
     EXPECT_EQ(Row(f, people, "PID", "1").value(10), "8");
 }
 
+// A line edit keeps 32 767 characters unless told otherwise: a longer text
+// must reach the save whole, and one too long for its column is the
+// database's to refuse.
+TEST_P(PropertyFormSave, LongTextsReachTheSaveWhole)
+{
+    TBrowserFixture f(GetParam());
+    f.AddCustomSystem(QStringLiteral("长文"), QStringLiteral("L"),
+                      {QStringLiteral("K integer primary key, Name varchar(40), Body text, "
+                                      "RecFlag varchar(1)")},
+                      QStringLiteral("[TableDetailOptions]\nTableName0=%T0%\n"
+                                     "[TableIndexOptions]\n%T0%=K\n"
+                                     "[TableTreeNameOptions]\n%T0%=Name\n"
+                                     "[FieldNameOptions]\n%T0%=Name+K+Body\n"
+                                     "[FieldDetailOptions]\n%T0%=名称+编号+正文\n"));
+    const QString table = f.Table("L", 0);
+    const QString body = QStringLiteral("长文abc").repeated(8000); // 40 000 characters
+    ASSERT_TRUE(f.Exec(QStringLiteral("insert into %1 values (1, 'n', ?, '0')").arg(table),
+                       {body}));
+    Window w(f, QStringLiteral("n(1)"));
+    // Compared by size first: a failure would otherwise print 40 000 characters.
+    ASSERT_EQ(w.Text(2).size(), body.size());
+    ASSERT_TRUE(w.Text(2) == body);
+
+    w.form->Edit("LE2")->setText(body + QStringLiteral("尾"));
+    w.form->ButtonOk->click();
+    EXPECT_EQ(w.form->result(), QDialog::Accepted);
+    const QString stored = Row(f, table, "K", "1").value(2);
+    EXPECT_EQ(stored.size(), body.size() + 1);
+    EXPECT_TRUE(stored == body + QStringLiteral("尾"));
+    EXPECT_TRUE(f.Messages.entries.isEmpty());
+
+    if (GetParam() == TBackend::PostgreSQL) {
+        Window again(f, QStringLiteral("n(1)"));
+        const QString name = QString(41, u'名');
+        again.form->Edit("LE0")->setText(name);
+        again.form->ButtonOk->click();
+        EXPECT_TRUE(again.form->isVisible());
+        EXPECT_EQ(again.Text(0), name);
+        ASSERT_EQ(f.Messages.entries.size(), 1);
+        EXPECT_TRUE(f.Messages.entries[0].text.startsWith(QStringLiteral("修改数据发生错误")));
+        EXPECT_EQ(Row(f, table, "K", "1").value(1), "n");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, PropertyFormSave,
                          ::testing::Values(TBackend::SQLite, TBackend::PostgreSQL),
                          [](const auto& info) { return BackendName(info.param).toStdString(); });
