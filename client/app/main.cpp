@@ -1,4 +1,5 @@
 // Client: the program entry.
+#include "ChineseTranslation.h"
 #include "InitMSGUnit.h"
 #include "MainUnit.h"
 #include "TDBDataModule.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    InstallChineseTranslation(app);
     TMessageBoxes messages;
     TMessages::Install(&messages);
     TDesktopLauncher launcher;

@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "ChineseTranslation.h"
 #include "MainUnit.h"
 #include "TLauncher.h"
 
@@ -235,6 +236,14 @@ TEST(MainWindow, ToolsAndLaunchCommandsGoThroughTheLauncher)
     EXPECT_EQ(w.launches.entries[0].command, "calc.exe");
     EXPECT_EQ(w.launches.entries[1].command, "SKIFF.EXE");
     EXPECT_EQ(w.launches.entries[2].parameters, "R");
+}
+
+// The toolkit's own texts, which users meet in the edit menu of every field
+// and in the file dialogs, are Chinese like the program's.
+TEST(ChineseTranslation, TheToolkitsOwnTextsAreChinese)
+{
+    ASSERT_TRUE(InstallChineseTranslation(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("复制(&C)"));
 }
 
 } // namespace

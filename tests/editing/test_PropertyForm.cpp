@@ -462,8 +462,8 @@ TEST_P(PropertyFormSave, LongTextsReachTheSaveWhole)
                                      "[FieldDetailOptions]\n%T0%=名称+编号+正文\n"));
     const QString table = f.Table("L", 0);
     const QString body = QStringLiteral("长文abc").repeated(8000); // 40 000 characters
-    ASSERT_TRUE(f.Exec(QStringLiteral("insert into %1 values (1, 'n', ?, '0')").arg(table),
-                       {body}));
+    ASSERT_TRUE(
+        f.Exec(QStringLiteral("insert into %1 values (1, 'n', ?, '0')").arg(table), {body}));
     Window w(f, QStringLiteral("n(1)"));
     // Compared by size first: a failure would otherwise print 40 000 characters.
     ASSERT_EQ(w.Text(2).size(), body.size());
