@@ -52,6 +52,8 @@ bool TFileServer::Start(const QString& folder, quint16 port, const QHostAddress&
     folder_ = folder;
     auto* listener = new TListeningSocket(
         [this](qintptr descriptor) { ServerSocketFileSvrGetThread(descriptor); }, this);
+    // Room in the queue for as many connections as are served at once.
+    listener->setListenBacklogSize(MaxConnections);
     if (!listener->listen(address, port)) {
         delete listener;
         return false;

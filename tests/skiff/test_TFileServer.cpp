@@ -5,20 +5,29 @@
 #include "RawSkiffClient.h"
 #include "SkiffBytes.h"
 #include "TFileServer.h"
+#include "TFileServerThread.h"
 #include "TestFiles.h"
 #include "uPieces.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using SkiffBytes::Pattern;
 
@@ -409,6 +418,185 @@ TEST_F(FileServer, MessagesCutIntoSmallWritesStillGiveTheFile)
     }
 }
 
+// Raw sockets for the tests of many or slow peers: plain blocking calls on
+// a thread of the test's own.
+int ConnectRaw(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once the other side has closed; what it sent is read and dropped.
+bool ClosedByPeer(int fd)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            return true;
+        if (n < 0)
+            return false;
+    }
+}
+
+TEST_F(FileServer, ConnectionsBeyondTheLimitAreClosedAtOnceAndReportedOncePerMinute)
+{
+    const quint16 port = server_.Port();
+    // 80 idle peers, then 70 more while the first ones are still there.
+    const auto idlePeers = [&](int count, std::vector<int>& fds) {
+        std::atomic<bool> connected = false;
+        std::thread t([&] {
+            for (int i = 0; i < count; ++i)
+                fds.push_back(ConnectRaw(port));
+            connected = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return connected.load(); }));
+        t.join();
+        // Those beyond the limit are closed at once; the rest stay.
+        PumpUntil([] { return false; }, 200);
+        return std::count_if(fds.begin(), fds.end(), [](int fd) { return ClosedByPeer(fd); });
+    };
+    std::vector<int> first;
+    EXPECT_EQ(idlePeers(80, first), 80 - TFileServer::MaxConnections);
+    EXPECT_EQ(server_.RunningConnections(), TFileServer::MaxConnections);
+    ASSERT_EQ(log_.size(), 1) << log_.join(" / ").toStdString();
+    EXPECT_TRUE(log_[0].startsWith("连接过多")) << log_[0].toStdString();
+    // Half of them give up; the places they leave are taken again.
+    for (int i = 0; i < 32; ++i) {
+        ::close(first[i]);
+        first[i] = -1;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 32; }));
+    std::vector<int> second;
+    EXPECT_EQ(idlePeers(70, second), 70 - 32);
+    EXPECT_EQ(log_.size(), 1) << "reported once a minute, not per connection";
+    // The idle peers give up; then a file still arrives.
+    for (const std::vector<int>& fds : {first, second}) {
+        for (int fd : fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 0; }));
+    log_.clear();
+    const QByteArray bytes = Pattern(20000, 81);
+    Send(Pieces("after.bin", bytes, 10));
+    EXPECT_EQ(log_, Merged);
+    EXPECT_EQ(ReadAll(folder_ + "/after.bin"), bytes);
+}
+
+TEST_F(FileServer, APeerSendingNowAndThenCannotHoldAConnection)
+{
+    constexpr int WaitMs = 300;
+    server_.SetWaitMs(WaitMs);
+    struct TCase {
+        const char* name;
+        std::function<QByteArray(int)> drip; // what goes out at turn i, each within the wait
+    };
+    const QByteArray start = SkiffBytes::Message(1001);
+    const TCase cases[] = {
+        {"one byte at a time", [&](int i) { return start.mid(i % start.size(), 1); }},
+        {"whole messages, never piece data", [&](int) { return start; }},
+    };
+    const quint16 port = server_.Port();
+    for (const TCase& c : cases) {
+        std::atomic<bool> done = false;
+        qint64 heldMs = -1;
+        std::thread peer([&] {
+            const int fd = ConnectRaw(port);
+            QElapsedTimer held;
+            held.start();
+            // It would go on for a minute.
+            for (int i = 0; i < 400 && !ClosedByPeer(fd); ++i) {
+                const QByteArray bytes = c.drip(i);
+                ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+                QThread::msleep(WaitMs / 2);
+            }
+            heldMs = ClosedByPeer(fd) ? held.elapsed() : -1;
+            ::close(fd);
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 120000)) << c.name;
+        peer.join();
+        EXPECT_GE(heldMs, 0) << c.name << ": never closed";
+        EXPECT_LE(heldMs, (TFileServerThread::DataWaits + 2) * WaitMs) << c.name;
+    }
+    EXPECT_EQ(server_.RunningConnections(), 0);
+}
+
+TEST_F(FileServer, AtMostMaxRoundsAndAForsakenRoundIsForgottenAfterTheWait)
+{
+    const QByteArray bytes = Pattern(3000, 91);
+    // Piece 0 of each of 32 files comes and is held after its first block.
+    std::vector<std::atomic<bool>> release(TReceiveState::MaxRounds);
+    std::vector<std::atomic<bool>> holding(TReceiveState::MaxRounds);
+    std::vector<std::thread> holders;
+    for (int i = 0; i < TReceiveState::MaxRounds; ++i) {
+        TRawPiece piece = Pieces("held" + QString::number(i), bytes, 2)[0];
+        piece.holdUntil = &release[i];
+        piece.holding = &holding[i];
+        holders.emplace_back([piece] { SendRawPiece(piece); });
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(holding.begin(), holding.end(), [](const auto& h) { return h.load(); });
+    }));
+    // No 33rd round, from this peer or another.
+    std::vector<TRawPiece> late = Pieces("late.bin", bytes, 1);
+    EXPECT_EQ(Send(late)[0].answers.value(2), "9005");
+    late[0].source = "127.0.0.2";
+    EXPECT_EQ(Send(late)[0].answers.value(2), "9005");
+    // One held piece ends whole: its round, still short of its other piece,
+    // is forgotten once the wait has passed, and says so.
+    server_.SetWaitMs(300);
+    release[0] = true;
+    ASSERT_TRUE(PumpUntil([&] { return !log_.isEmpty(); }));
+    EXPECT_TRUE(log_[0].contains("未完整接收") && log_[0].contains("held0"))
+        << log_[0].toStdString();
+    EXPECT_EQ(fileEnds_, (Ends{{"held0", false}}));
+    log_.clear();
+    late[0].source.clear();
+    Send(late);
+    EXPECT_EQ(log_, Merged);
+    EXPECT_EQ(ReadAll(folder_ + "/late.bin"), bytes);
+    for (std::atomic<bool>& r : release)
+        r = true;
+    ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 0; }));
+    for (std::thread& t : holders)
+        t.join();
+}
+
+TEST_F(FileServer, TheEventLoopGoesOnWhileAFileIsMerged)
+{
+    // Turns of the event loop between the merge's first and last log line.
+    int turns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+    turn.start();
+    int atStart = -1;
+    int atEnd = -1;
+    QObject::connect(&server_, &TFileServer::ReceiveLog, [&](const QString& line) {
+        if (line == "正在合并文件...") {
+            atStart = turns;
+        } else if (line == "合并成功") {
+            atEnd = turns;
+        }
+    });
+    const QByteArray bytes = Pattern(24 << 20, 101);
+    Send(Pieces("large.bin", bytes, 4));
+    EXPECT_EQ(log_, Merged);
+    EXPECT_GT(atEnd, atStart) << "the event loop ran while the merge went on";
+    EXPECT_EQ(ReadAll(folder_ + "/large.bin"), bytes);
+}
+
 TEST_F(FileServer, ASilentPeerIsClosedAfterTheWait)
 {
     server_.SetWaitMs(300);
@@ -493,6 +681,72 @@ TEST_F(FileServer, APortInUseIsRefused)
     TFileServer second;
     EXPECT_FALSE(second.Start(folder_, server_.Port(), QHostAddress::LocalHost));
     EXPECT_FALSE(second.IsListening());
+}
+
+// A full disk, for real: the received-files folder lies on a file system of a
+// few MiB that the test's CTest entry mounts in a mount namespace of its own
+// and names in SKIFF_SMALL_FOLDER.
+TEST(SmallFileSystem, AFullDiskKeepsWhatCameAndLeavesNothingUnderTheFinalName)
+{
+    const QString small = qEnvironmentVariable("SKIFF_SMALL_FOLDER");
+    ASSERT_FALSE(small.isEmpty()) << "run through the test's own CTest entry";
+    struct TCase {
+        const char* name;
+        qint64 size; // split into two pieces
+        QString logged;
+        bool piecesWhole;
+    };
+    const TCase cases[] = {
+        {"a piece does not fit", 6 << 20, "未完整接收", false},
+        {"the merge does not fit", 5 << 19, "合并失败", true},
+    };
+    TTestFolder root;
+    for (const TCase& c : cases) {
+        const QString folder = small + "/In";
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TFileServer server;
+        QStringList log;
+        QObject::connect(&server, &TFileServer::ReceiveLog,
+                         [&log](const QString& line) { log << line; });
+        std::optional<bool> whole;
+        QObject::connect(&server, &TFileServer::FileEnded,
+                         [&whole](const QString&, bool w) { whole = w; });
+        ASSERT_TRUE(server.Start(folder, 0, QHostAddress::LocalHost));
+
+        const QByteArray bytes = Pattern(c.size, 111);
+        const QString file = root.WriteBytes(QStringLiteral("send/%1.bin").arg(c.size), bytes);
+        ASSERT_FALSE(SplitFile(file, 2));
+        std::vector<TRawPiece> pieces(2);
+        for (int k = 0; k < 2; ++k) {
+            pieces[k].port = server.Port();
+            pieces[k].name = "full.bin" + QByteArray::number(k);
+            pieces[k].count = 2;
+            pieces[k].bytes = ReadAll(PiecePath(file, k));
+        }
+        std::vector<std::thread> senders;
+        for (const TRawPiece& piece : pieces)
+            senders.emplace_back([piece] { SendRawPiece(piece); });
+        EXPECT_TRUE(PumpUntil([&] { return whole.has_value(); })) << c.name;
+        for (std::thread& t : senders)
+            t.join();
+        EXPECT_EQ(whole, false) << c.name;
+        ASSERT_FALSE(log.isEmpty()) << c.name;
+        EXPECT_TRUE(log.last().contains(c.logged)) << c.name << ": " << log.last().toStdString();
+        // Nothing under the final name, no temporary file; the pieces stay.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << c.name;
+        const QMap<int, QByteArray> left = LeftPieces(folder, "full.bin");
+        EXPECT_EQ(FilesIn(folder).size(), left.size()) << c.name;
+        ASSERT_FALSE(left.isEmpty()) << c.name;
+        for (auto it = left.begin(); it != left.end(); ++it) {
+            const QByteArray& sent = pieces[it.key()].bytes;
+            EXPECT_FALSE(it->isEmpty()) << c.name;
+            if (c.piecesWhole)
+                EXPECT_EQ(*it, sent) << c.name << " piece " << it.key();
+            else
+                EXPECT_EQ(*it, sent.left(it->size())) << c.name << " piece " << it.key();
+        }
+    }
 }
 
 } // namespace
