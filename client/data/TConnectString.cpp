@@ -204,9 +204,11 @@ TConnectString TConnectString::Parse(const QString& text, const QString& program
             if (!ok || cs.port_ < 1 || cs.port_ > 65535)
                 return fail(QStringLiteral("port \"%1\" is not a port number").arg(port));
         }
+        // MySQL counts the rows an update changed, not those it found; a save
+        // that changes nothing must still find its row.
         cs.options_ = cs.provider_ == Provider::PostgreSQL
                           ? QStringLiteral("connect_timeout=10")
-                          : QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
+                          : QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;CLIENT_FOUND_ROWS");
         break;
     }
     case Provider::ODBC: {
