@@ -75,8 +75,8 @@ QStringList lines(const QString& path)
 }
 
 // Every system of the program folder opened in turn, its tree as text; the
-// list of every record with children, page by page, and the detail of the
-// first record of each list.
+// list of every record with children, page by page, with its summary labels,
+// and the detail of the first record of each list.
 struct TShown {
     QString trees;
     QStringList views;
@@ -87,6 +87,8 @@ QString viewText(const TBrowserView& view)
     QStringList rows{view.Caption, view.Columns.join(u'|')};
     for (const TListItem& item : view.Items)
         rows.append(item.Caption + u'|' + item.SubItems.join(u'|'));
+    for (const TSummaryLabel& label : view.Labels)
+        rows.append(label.Text);
     for (const auto& [name, value] : view.Grid)
         rows.append(name + u'=' + value);
     return rows.join(u'\n');
