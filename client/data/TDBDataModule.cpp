@@ -2,7 +2,6 @@
 
 #include "TConnectString.h"
 #include "TDBQuery.h"
-#include "TINIParams.h"
 #include "TMessages.h"
 
 #include <QCoreApplication>

@@ -21,9 +21,10 @@ class QSqlQuery;
 //     TDBQuery q;
 //     module.OpenQuery(catalogue.ConnectString, builder.BuildPageSelect(...), q);
 //     for (q.First(); !q.Eof(); q.Next()) ... q.FieldByName(field) ...
-// Replacing a record in one transaction:
+// Writing a record's edited columns in one transaction:
 //     if (module.BeginTransaction(cs)) {
-//         if (module.ExecuteStatement(cs, deletion, {key}) && module.InsertRows(cs, table, rows))
+//         if (module.ReadColumns(cs, table, columns) &&
+//             module.UpdateRow(cs, table, edited, texts, keyField, key))
 //             module.CommitTransaction();
 //         else
 //             module.RollbackTransaction();
