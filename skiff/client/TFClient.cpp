@@ -134,8 +134,9 @@ void TFClient::closeEvent(QCloseEvent* event)
         QDialog::closeEvent(event);
 }
 
-TPieceOutcome TWindowRunner::RunPiece(const TPieceSettings& settings)
+TPieceEnd TWindowRunner::RunPiece(const TPieceSettings& settings)
 {
     TFClient window;
-    return window.Run(settings);
+    const TPieceOutcome outcome = window.Run(settings);
+    return {outcome, window.Sender()->Note()};
 }

@@ -55,5 +55,5 @@ private:
 // RunPiece for the program: one modal progress window per piece.
 class TWindowRunner : public TPieceRunner {
 public:
-    TPieceOutcome RunPiece(const TPieceSettings& settings) override;
+    TPieceEnd RunPiece(const TPieceSettings& settings) override;
 };

@@ -9,10 +9,10 @@ TFclientThread::TFclientThread(const TPieceSettings& settings, TPieceRunner& run
 
 void TFclientThread::run()
 {
-    TPieceOutcome outcome = TPieceOutcome::Failed;
+    TPieceEnd end;
     QMetaObject::invokeMethod(
-        mainContext_, [&] { outcome = runner_.RunPiece(settings_); }, Qt::BlockingQueuedConnection);
+        mainContext_, [&] { end = runner_.RunPiece(settings_); }, Qt::BlockingQueuedConnection);
     const int index = PieceIndexOf(settings_.PiecePath);
     QMetaObject::invokeMethod(
-        mainContext_, [&] { ended_(index, outcome); }, Qt::BlockingQueuedConnection);
+        mainContext_, [&] { ended_(index, end); }, Qt::BlockingQueuedConnection);
 }

@@ -8,12 +8,19 @@
 
 #include <functional>
 
+// How a piece ended, and why when the outcome alone does not say (for
+// example that the peer stopped answering).
+struct TPieceEnd {
+    TPieceOutcome Outcome = TPieceOutcome::Failed;
+    QString Note;
+};
+
 // Runs one piece to its end in the main thread (RunPiece): a progress window
 // for the program, a window-less loop for the command line.
 class TPieceRunner {
 public:
     virtual ~TPieceRunner() = default;
-    virtual TPieceOutcome RunPiece(const TPieceSettings& settings) = 0;
+    virtual TPieceEnd RunPiece(const TPieceSettings& settings) = 0;
 };
 
 // The worker of one piece. It does no network work: it hands RunPiece to the
@@ -22,7 +29,7 @@ public:
 class TFclientThread : public QThread {
     Q_OBJECT
 public:
-    using TEndHandler = std::function<void(int index, TPieceOutcome outcome)>;
+    using TEndHandler = std::function<void(int index, const TPieceEnd& end)>;
 
     // `mainContext` lives in the main thread; the runner and the end handler
     // run there.

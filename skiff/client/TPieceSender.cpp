@@ -28,6 +28,15 @@ TPieceSender::TPieceSender(const TPieceSettings& settings, TProgressBar* bar, TP
     connection_.UserName = Gbk::encode(settings.UserName);
     connection_.Password = Gbk::encode(settings.Password);
     connection_.StartCode = CodeStart;
+    connection_.SourceFile = settings.SourceFile;
+    connection_.PieceOffset = settings.Range.Offset;
+    connection_.PieceLength = settings.Range.Length;
+    answerWait_.setSingleShot(true);
+    answerWait_.setInterval(settings.AnswerWaitMs);
+    connect(&answerWait_, &QTimer::timeout, this, &TPieceSender::AnswerOverdue);
+    cancelWait_.setSingleShot(true);
+    cancelWait_.setInterval(CancelWaitMs);
+    connect(&cancelWait_, &QTimer::timeout, this, &TPieceSender::CancelOverdue);
 }
 
 TPieceSender::~TPieceSender()
@@ -71,12 +80,13 @@ bool TPieceSender::Open()
     data_->PieceName = QFileInfo(settings_.PiecePath).fileName();
     if (!socket_->Open(*address, quint16(port)))
         return failAtOnce();
+    answerWait_.start(); // a peer that is off never completes the connection
     return true;
 }
 
 void TPieceSender::Cancel()
 {
-    if (Ended())
+    if (Ended() || cancelWait_.isActive())
         return;
     const TSenderReaction reaction = SenderCancel(connection_);
     if (!reaction.answer.isEmpty() && socket_) {
@@ -88,6 +98,7 @@ void TPieceSender::Cancel()
             cancelPending_ = true;
         else
             Write(reaction.answer);
+        cancelWait_.start();
     }
     if (reaction.outcome != TPieceOutcome::Open)
         End(reaction.outcome);
@@ -102,9 +113,10 @@ void TPieceSender::SocketFailed()
 {
     // A refused or unreachable peer: nothing is shown, and the window stays
     // connecting until Cancel (unless no one can press it).
+    answerWait_.stop();
     lost_ = true;
     if (failWhenLost_)
-        End(TPieceOutcome::Failed);
+        End(TPieceOutcome::Failed, QStringLiteral("无法连接到对方"));
     else
         emit ConnectionLost();
 }
@@ -118,6 +130,7 @@ void TPieceSender::SocketDisconnected()
         ResetSocketData(*data_);
         data_->Connected = false;
     }
+    answerWait_.stop();
     lost_ = true;
     awaitingAnswer_ = false;
     if (cancelPending_) {
@@ -125,7 +138,7 @@ void TPieceSender::SocketDisconnected()
         return;
     }
     if (failWhenLost_)
-        End(TPieceOutcome::Failed);
+        End(TPieceOutcome::Failed, QStringLiteral("连接已断开"));
     else
         emit ConnectionLost();
 }
@@ -148,6 +161,8 @@ void TPieceSender::SocketReadyRead(const QByteArray& bytes)
 
 void TPieceSender::Handle(QByteArrayView message)
 {
+    // An answer came; a message sent in reply waits for the next one.
+    answerWait_.stop();
     if (message.startsWith(Marker)) {
         awaitingAnswer_ = false;
         const int code = message.size() < HeaderSize ? int(CodeUnreadable) : ParseHeader(message);
@@ -181,10 +196,31 @@ void TPieceSender::Handle(QByteArrayView message)
 
 void TPieceSender::Write(const QByteArray& message)
 {
-    // One write per message, out at once.
+    // One write per message, out at once; every message is answered.
     socket_->Write(message);
+    answerWait_.start();
     if (data_->Connected)
         awaitingAnswer_ = true;
+}
+
+void TPieceSender::AnswerOverdue()
+{
+    // A machine that went off or a cable pulled shows as silence: the piece
+    // gives up after as long as a receiver would.
+    End(TPieceOutcome::Failed,
+        QStringLiteral("对方%1秒没有应答").arg(QString::number(answerWait_.interval() / 1000.0)));
+}
+
+void TPieceSender::CancelOverdue()
+{
+    // Neither the answer under way nor the peer's 9002 came in time. 9001
+    // goes now if it waited for that answer, and the connection closes, which
+    // ends the piece at the receiver too.
+    if (cancelPending_) {
+        cancelPending_ = false;
+        socket_->Write(Header(CodeCancel));
+    }
+    End(TPieceOutcome::Cancelled, QStringLiteral("对方没有确认取消，已断开连接"));
 }
 
 void TPieceSender::SetTitle(const QString& title)
@@ -195,11 +231,14 @@ void TPieceSender::SetTitle(const QString& title)
     emit TitleChanged(title_);
 }
 
-void TPieceSender::End(TPieceOutcome outcome)
+void TPieceSender::End(TPieceOutcome outcome, const QString& note)
 {
     if (Ended())
         return;
     outcome_ = outcome;
+    note_ = note;
+    answerWait_.stop();
+    cancelWait_.stop();
     if (socket_) {
         // The piece is over: the receiver sees the connection close.
         socket_->disconnect(this);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
     static const QString TitleSending;    // "正在发送..."
     static const QString TitleDropped;    // "断开连接"
     static const QString ConnectFailedText;
+    // How long a Cancel waits for the peer to take it before the connection
+    // is closed and the piece ends cancelled all the same.
+    static constexpr int CancelWaitMs = 500;
 
     // Bar and label may be null; they must outlive the sender.
     TPieceSender(const TPieceSettings& settings, TProgressBar* bar, TProgressLabel* label,
@@ -41,10 +45,14 @@ public:
 
     // The user's Cancel: 9001 while the opening exchange is done (in place of
     // the next message when one is under way), otherwise the piece ends
-    // cancelled at once.
+    // cancelled at once. Whether or not the peer takes it, the piece ends
+    // cancelled within CancelWaitMs.
     void Cancel();
 
     TPieceOutcome Outcome() const { return outcome_; }
+    // Why the piece ended as it did, when the outcome alone does not say:
+    // the peer stopped answering, the connection broke; empty otherwise.
+    QString Note() const { return note_; }
     bool Ended() const { return outcome_ != TPieceOutcome::Open; }
     QString Title() const { return title_; }
     // The connection could not be made, or broke, since the piece began.
@@ -67,8 +75,10 @@ private:
     void SocketReadyRead(const QByteArray& bytes);
     void Handle(QByteArrayView message);
     void Write(const QByteArray& message);
+    void AnswerOverdue();
+    void CancelOverdue();
     void SetTitle(const QString& title);
-    void End(TPieceOutcome outcome);
+    void End(TPieceOutcome outcome, const QString& note = {});
 
     TPieceSettings settings_;
     std::unique_ptr<TPieceConnection> socket_; // PieceConnection, owned by no window
@@ -77,6 +87,12 @@ private:
     QByteArray buffered_;
     QString title_;
     TPieceOutcome outcome_ = TPieceOutcome::Open;
+    QString note_;
+    // Runs while the piece waits for its peer: for the connection to be made,
+    // then for the answer to each message.
+    QTimer answerWait_;
+    // Runs from the user's Cancel until the peer takes it.
+    QTimer cancelWait_;
     bool failWhenLost_ = false;
     bool connectFailed_ = false; // ConnectFailed
     bool lost_ = false;

@@ -1,6 +1,7 @@
 #include "TPieceSettings.h"
 
 #include "Gbk.h"
+#include "uSocketCommon.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ bool CredentialLengthFits(const QString& text)
 }
 
 } // namespace
+
+int DefaultAnswerWaitMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("SKIFF_ANSWER_WAIT_MS", &ok);
+    return ok && ms > 0 ? ms : ReceiveWaitMs;
+}
 
 int PieceIndexOf(const QString& piecePath)
 {
@@ -47,10 +55,13 @@ std::optional<QString> CheckSendSettings(const TSendSettings& settings)
     return std::nullopt;
 }
 
-TPieceSettings MakePieceSettings(const TSendSettings& settings, const QString& file, int k)
+TPieceSettings MakePieceSettings(const TSendSettings& settings, const QString& file, qint64 size,
+                                 int k)
 {
     TPieceSettings piece;
     piece.PiecePath = PiecePath(file, k);
+    piece.SourceFile = file;
+    piece.Range = PieceRange(size, settings.Pieces, k);
     piece.PeerAddress = settings.PeerAddress;
     piece.PieceCount = settings.Pieces;
     piece.UseProxy = settings.UseProxy;
@@ -59,5 +70,6 @@ TPieceSettings MakePieceSettings(const TSendSettings& settings, const QString& f
     piece.Authenticate = settings.Authenticate;
     piece.UserName = settings.UserName;
     piece.Password = settings.Password;
+    piece.AnswerWaitMs = settings.AnswerWaitMs;
     return piece;
 }

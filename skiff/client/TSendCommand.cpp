@@ -3,6 +3,7 @@
 #include "TMessages.h"
 #include "uPieces.h"
 
+#include <QFile>
 #include <QStringList>
 
 const QString TSendCommand::LogSplitting = QStringLiteral("正在分解文件...");
@@ -41,39 +42,49 @@ bool TSendCommand::Start(const QString& file, const TSendSettings& settings)
         return stop(*wrong);
 
     sendFile_ = file;
+    // The split is only a look at the file's size: each piece reads its own
+    // range of the file as it goes, and nothing is written beside the file.
     emit Log(LogSplitting);
-    if (const std::optional<QString> error = SplitFile(sendFile_, sendPieces_)) {
-        DeletePieces(sendFile_, sendPieces_);
-        return stop(*error);
-    }
+    QFile source(sendFile_);
+    if (!source.open(QIODevice::ReadOnly))
+        return stop(QStringLiteral("无法打开文件“%1”：%2").arg(sendFile_, source.errorString()));
+    const qint64 size = source.size();
+    source.close();
+    if (const std::optional<QString> refused = CheckPieceCount(sendFile_, size, sendPieces_))
+        return stop(*refused);
     emit Log(LogSplit);
     emit Log(LogSending);
 
     outcomes_ = QList<TPieceOutcome>(sendPieces_, TPieceOutcome::Open);
     workers_.clear();
     for (int k = 0; k < sendPieces_; ++k) {
-        auto* worker = new TFclientThread(
-            MakePieceSettings(settings, sendFile_, k), runner_, this,
-            [this](int index, TPieceOutcome outcome) { PieceEnded(index, outcome); });
+        auto* worker =
+            new TFclientThread(MakePieceSettings(settings, sendFile_, size, k), runner_, this,
+                               [this](int index, const TPieceEnd& end) { PieceEnded(index, end); });
         workers_.append(worker);
         worker->start();
     }
     return true;
 }
 
-void TSendCommand::PieceEnded(int index, TPieceOutcome outcome)
+void TSendCommand::PieceEnded(int index, const TPieceEnd& end)
 {
     if (index >= 0 && index < outcomes_.size())
-        outcomes_[index] = outcome;
+        outcomes_[index] = end.Outcome;
+    if (!end.Note.isEmpty())
+        emit Log(NoteLine(index, end.Note));
     ++endedPieces_;
     if (endedPieces_ != sendPieces_)
         return;
     SetSending(false);
-    if (sendPieces_ > 0)
-        DeletePieces(sendFile_, sendPieces_);
     const QString line = ResultLine(outcomes_);
     emit Log(line);
     emit SendEnded(line == LogSent);
+}
+
+QString TSendCommand::NoteLine(int index, const QString& note)
+{
+    return QStringLiteral("第%1块：%2").arg(index).arg(note);
 }
 
 QString TSendCommand::ResultLine(const QList<TPieceOutcome>& outcomes)

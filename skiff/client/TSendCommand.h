@@ -10,11 +10,12 @@
 #include <QString>
 
 // The send command of the main window without its widgets: the send state,
-// the split, one worker per piece, the send-done handler and the send log's
-// lines. The window and the command line both drive one.
+// the pieces' ranges, one worker per piece, the send-done handler and the
+// send log's lines. The window and the command line both drive one.
 class TSendCommand : public QObject {
     Q_OBJECT
 public:
+    // The stage texts of working out the pieces; nothing is split on disk.
     static const QString LogSplitting; // "正在分解文件..."
     static const QString LogSplit;     // "分解成功"
     static const QString LogSending;   // "正在发送文件..."
@@ -24,10 +25,11 @@ public:
     // Waits for the workers whose end has been handled to finish.
     ~TSendCommand() override;
 
-    // The send of `file` once it has been chosen: checks the settings, splits
-    // the file and starts a worker per piece. False when the send stopped
-    // before any piece started: its reason was shown in one message, sending
-    // is possible again and no piece is left on disk.
+    // The send of `file` once it has been chosen: checks the settings and
+    // that the file can be read and goes in that many pieces, and starts a
+    // worker per piece. False when the send stopped before any piece started:
+    // its reason was shown in one message and sending is possible again.
+    // Nothing is written beside the file, whatever happens.
     bool Start(const QString& file, const TSendSettings& settings);
 
     bool Sending() const { return sending_; }
@@ -38,6 +40,8 @@ public:
     // The send log's last line of a send: "发送成功" only when every piece
     // arrived, otherwise which pieces failed and which were cancelled.
     static QString ResultLine(const QList<TPieceOutcome>& outcomes);
+    // The send log's line for a piece that ended with a note: "第2块：..."
+    static QString NoteLine(int index, const QString& note);
 
 signals:
     void Log(const QString& line);
@@ -46,7 +50,7 @@ signals:
     void SendEnded(bool whole);
 
 private:
-    void PieceEnded(int index, TPieceOutcome outcome); // the send-done handler
+    void PieceEnded(int index, const TPieceEnd& end); // the send-done handler
     void SetSending(bool sending);
 
     TPieceRunner& runner_;

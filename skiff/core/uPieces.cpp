@@ -49,25 +49,55 @@ QString PiecePath(const QString& file, int index)
     return file + QString::number(index);
 }
 
+TPieceRange PieceRange(qint64 size, int count, int index)
+{
+    const qint64 q = size / count;
+    const qint64 r = size % count;
+    return {index * q + std::min<qint64>(index, r), q + (index < r ? 1 : 0)};
+}
+
+qint64 MaxSendSize()
+{
+    return MaxPieces * MaxPieceSize;
+}
+
+std::optional<QString> CheckPieceCount(const QString& file, qint64 size, int count)
+{
+    if (count < 1 || count > MaxPieces)
+        return CountError(count);
+    // The first piece is the largest.
+    if (PieceRange(size, count, 0).Length <= MaxPieceSize)
+        return std::nullopt;
+    if (size > MaxSendSize()) {
+        return QStringLiteral("文件“%1”有%2字节，太大了：每块必须小于%3字节，最多%4块，"
+                              "最多能发送%5字节。")
+            .arg(file)
+            .arg(size)
+            .arg(MaxPieceSize + 1)
+            .arg(MaxPieces)
+            .arg(MaxSendSize());
+    }
+    const qint64 needed = (size + MaxPieceSize - 1) / MaxPieceSize;
+    return QStringLiteral("文件“%1”有%2字节：每块必须小于%3字节，请至少分成%4块，而不是%5块。")
+        .arg(file)
+        .arg(size)
+        .arg(MaxPieceSize + 1)
+        .arg(needed)
+        .arg(count);
+}
+
 std::optional<QString> SplitFile(const QString& file, int count)
 {
     const auto fail = [](const QString& text) { return std::optional<QString>(text); };
-    if (count < 1 || count > MaxPieces)
-        return fail(CountError(count));
     QFile source(file);
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("无法打开文件“%1”：%2").arg(file, source.errorString()));
     const qint64 size = source.size();
-    const qint64 q = size / count;
-    const qint64 r = size % count;
-    if (q + (r > 0 ? 1 : 0) > MaxPieceSize) {
-        return fail(QStringLiteral("文件“%1”太大：分成%2块时每块必须小于2147483648字节。")
-                        .arg(file)
-                        .arg(count));
-    }
+    if (const std::optional<QString> refused = CheckPieceCount(file, size, count))
+        return refused;
     QByteArray buffer(CopyBlockSize, Qt::Uninitialized);
     for (int k = 0; k < count; ++k) {
-        const qint64 length = q + (k < r ? 1 : 0);
+        const qint64 length = PieceRange(size, count, k).Length;
         QFile piece(PiecePath(file, k));
         if (!piece.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             return fail(

@@ -15,11 +15,32 @@ constexpr int MaxPieces = 10;
 
 QString PiecePath(const QString& file, int index);
 
-// Writes pieces 0 .. count-1 of `file`, one after another, the first
-// (size mod count) of them one byte longer than the rest. Refused before
-// anything is written when count is not 1 to 10 or a piece would not stay
-// below 2^31 bytes. Returns nothing on success, else the reason it failed;
-// pieces already written stay.
+// Sending side. A piece is a range of the file being sent, read from it as
+// it goes out: nothing is written beside the file.
+
+// Where piece `index` of a file of `size` bytes sent as `count` pieces lies:
+// the first (size mod count) pieces are one byte longer than the rest, and
+// together they hold the file's bytes in order.
+struct TPieceRange {
+    qint64 Offset = 0;
+    qint64 Length = 0;
+};
+TPieceRange PieceRange(qint64 size, int count, int index);
+
+// The largest file that can be sent: 10 pieces of 2^31 - 1 bytes, the
+// largest size a piece can announce.
+qint64 MaxSendSize();
+
+// Why `file`, of `size` bytes, cannot be sent as `count` pieces, in words for
+// the user: the count is not 1 to 10, or a piece would be larger than
+// 2^31 - 1 bytes; the words then name the piece count that would do or, past
+// 10 pieces, the largest size that can be sent. Nothing when it can.
+std::optional<QString> CheckPieceCount(const QString& file, qint64 size, int count);
+
+// Writes pieces 0 .. count-1 of `file` as files of their own, the way a
+// receiver holds them. Refused before anything is written when
+// CheckPieceCount refuses. Returns nothing on success, else the reason it
+// failed; pieces already written stay.
 std::optional<QString> SplitFile(const QString& file, int count);
 
 // Receiving side. Everything a peer sends lands in the received-files folder

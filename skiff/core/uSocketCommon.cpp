@@ -154,19 +154,28 @@ QByteArray SenderOpenPiece(TSenderConnection& c)
     if (data.Stream)
         data.Stream->close();
     data.StreamOpen = false;
-    auto stream = std::make_unique<QFile>(data.PiecePath);
+    auto stream = std::make_unique<QFile>(c.SourceFile);
     if (!stream->open(QIODevice::ReadOnly)) {
-        c.Error = QStringLiteral("无法打开文件“%1”：%2").arg(data.PiecePath, stream->errorString());
+        c.Error = QStringLiteral("无法打开文件“%1”：%2").arg(c.SourceFile, stream->errorString());
         return {};
     }
-    if (stream->size() > MaxPieceSize) {
+    if (c.PieceLength < 0 || c.PieceLength > MaxPieceSize) {
         c.Error =
             QStringLiteral("文件块“%1”太大：每块必须小于2147483648字节。").arg(data.PiecePath);
         return {};
     }
+    // The file may have shrunk since the send began.
+    if (c.PieceOffset < 0 || stream->size() < c.PieceOffset + c.PieceLength ||
+        !stream->seek(c.PieceOffset)) {
+        c.Error = QStringLiteral("文件“%1”已不足%2字节，无法发送文件块“%3”。")
+                      .arg(c.SourceFile)
+                      .arg(c.PieceOffset + c.PieceLength)
+                      .arg(data.PiecePath);
+        return {};
+    }
     data.Stream = std::move(stream);
     data.StreamOpen = true;
-    data.Size = data.Remaining = static_cast<qint32>(data.Stream->size());
+    data.Size = data.Remaining = static_cast<qint32>(c.PieceLength);
     if (data.ProgressBar) {
         data.ProgressBar->SetMinimum(0);
         data.ProgressBar->SetMaximum(data.Size);

@@ -202,6 +202,12 @@ struct TSenderConnection {
     QByteArray UserName; // GBK bytes, 1 to 255 of each
     QByteArray Password;
     int StartCode = CodeStart;
+    // Where the piece's bytes are: PieceLength bytes from PieceOffset of
+    // SourceFile, the file being sent. The piece has no file of its own;
+    // PiecePath only names it to the receiver.
+    QString SourceFile;
+    qint64 PieceOffset = 0;
+    qint64 PieceLength = 0;
     // CONNECT requests sent so far; tells a proxy's CONNECT reply from its
     // method choice when the bytes arrive in parts.
     int ConnectRequests = 0;

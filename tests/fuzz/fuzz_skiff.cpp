@@ -93,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TSenderConnection connection;
         connection.Data = record.get();
         connection.PeerAddress = "127.0.0.1";
+        connection.SourceFile = piece;
+        connection.PieceLength = 3000;
         connection.Authenticate = size % 2 == 1;
         connection.UserName = "user";
         connection.Password = "password";

@@ -1,8 +1,10 @@
 #include "SkiffTestNet.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -402,6 +404,24 @@ QByteArray PlainReceiverAnswer(int code, const QByteArray&)
     default:
         return {};
     }
+}
+
+TFolderState FolderState(const QString& folder)
+{
+    TFolderState state;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& file : files) {
+        QByteArray entry = QByteArray::number(file.size()) + ' ' +
+                           QByteArray::number(file.lastModified().toMSecsSinceEpoch());
+        if (file.size() <= (1 << 20)) {
+            QFile f(file.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                entry += ' ' + f.readAll();
+        }
+        state.insert(file.fileName(), entry);
+    }
+    return state;
 }
 
 QByteArray PatternBytes(qint64 size, quint32 seed)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -111,3 +112,9 @@ QByteArray PlainReceiverAnswer(int code, const QByteArray& message);
 
 // Bytes that look like a file: reproducible, and different at every offset.
 QByteArray PatternBytes(qint64 size, quint32 seed = 1);
+
+// What a folder holds, hidden files included: each file's name with its size,
+// time of last change and, up to 1 MiB, its bytes (a larger file is told by
+// size and time alone). Equal states mean nothing was made, changed or removed.
+using TFolderState = QMap<QString, QByteArray>;
+TFolderState FolderState(const QString& folder);

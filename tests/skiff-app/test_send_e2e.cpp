@@ -167,6 +167,57 @@ std::vector<TSendCase> SendCases()
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeSend, ::testing::ValuesIn(SendCases()), CaseName);
 
+// Files of the user's that are named like pieces of the file being sent lie
+// beside it: a send reads its pieces straight from the file and never makes,
+// changes or removes a file there, whether it goes through, fails or is
+// cancelled.
+struct TNeighbourCase {
+    const char* what;
+    enum { Whole, NoReceiver, Cancelled } how;
+    int pieces;
+};
+
+class UsersFilesBesideTheFile : public ::testing::TestWithParam<TNeighbourCase> {};
+
+TEST_P(UsersFilesBesideTheFile, AreNeverTouched)
+{
+    const TNeighbourCase c = GetParam();
+    TBench bench;
+    const QByteArray bytes = PatternBytes(300000, 5);
+    const QString file = bench.folder.WriteBytes("out/report.doc", bytes);
+    for (int k = 0; k < 10; ++k)
+        bench.folder.WriteBytes("out/report.doc" + QString::number(k),
+                                "the user's own " + QByteArray::number(k));
+    const TFolderState before = FolderState(bench.folder.Path("out"));
+    if (c.how == TNeighbourCase::NoReceiver)
+        bench.host.Server().Stop();
+
+    TScopedMessageRecorder messages;
+    THeadlessRunner runner;
+    TSendCommand command(runner);
+    QStringList sendLog;
+    QObject::connect(&command, &TSendCommand::Log, [&](const QString& line) { sendLog << line; });
+    QSignalSpy ended(&command, &TSendCommand::SendEnded);
+    ASSERT_TRUE(command.Start(file, SettingsFor(TRoute::Direct, c.pieces)));
+    if (c.how == TNeighbourCase::Cancelled)
+        runner.CancelAll();
+    ASSERT_TRUE(WaitUntil([&] { return ended.size() == 1; })) << c.what;
+    EXPECT_EQ(ended[0][0].toBool(), c.how == TNeighbourCase::Whole) << c.what;
+    EXPECT_EQ(sendLog.mid(0, 3), QStringList({"正在分解文件...", "分解成功", "正在发送文件..."}));
+    EXPECT_EQ(FolderState(bench.folder.Path("out")), before) << c.what;
+    if (c.how == TNeighbourCase::Whole) {
+        ASSERT_TRUE(WaitUntil([&] { return bench.fileEnds.size() == 1; }));
+        EXPECT_EQ(ReadAll(bench.folder.Path("MyFiles/report.doc")), bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsersFilesBesideTheFile,
+    ::testing::Values(TNeighbourCase{"sent whole", TNeighbourCase::Whole, 10},
+                      TNeighbourCase{"sent whole in one piece", TNeighbourCase::Whole, 1},
+                      TNeighbourCase{"no receiver", TNeighbourCase::NoReceiver, 10},
+                      TNeighbourCase{"cancelled", TNeighbourCase::Cancelled, 10}));
+
 TEST(FailedSend, WrongPasswordFailsEveryPieceAndSaysSo)
 {
     TBench bench;
@@ -220,9 +271,11 @@ TEST(CancelledSend, KeepsThePartialPieceAndMergesNothing)
     ASSERT_TRUE(relay.Listening());
 
     constexpr qint64 size = 2 << 20;
-    const QString piece = bench.folder.WriteBytes("out/big.bin0", PatternBytes(size));
+    const QString file = bench.folder.WriteBytes("out/big.bin", PatternBytes(size));
     TPieceSettings settings;
-    settings.PiecePath = piece;
+    settings.PiecePath = file + "0";
+    settings.SourceFile = file;
+    settings.Range = {0, size};
     settings.PeerAddress = "127.0.0.1";
     settings.PieceCount = 1;
     TCancelAt progress(30);

@@ -1,4 +1,5 @@
 // Rules of the send command and of presence that need no network.
+#include "SkiffTestNet.h"
 #include "TPieceSettings.h"
 #include "TPresence.h"
 #include "TSendCommand.h"
@@ -94,8 +95,13 @@ TEST(PieceSettings, FollowTheMainWindowsSettings)
     settings.Pieces = 3;
     settings.ProxyAddress = "192.0.2.1";
     settings.ProxyPort = "1081";
-    const TPieceSettings piece = MakePieceSettings(settings, "/d/report.doc", 2);
+    settings.AnswerWaitMs = 1500;
+    const TPieceSettings piece = MakePieceSettings(settings, "/d/report.doc", 10, 2);
     EXPECT_EQ(piece.PiecePath, "/d/report.doc2");
+    EXPECT_EQ(piece.SourceFile, "/d/report.doc");
+    EXPECT_EQ(piece.Range.Offset, 7);
+    EXPECT_EQ(piece.Range.Length, 3);
+    EXPECT_EQ(piece.AnswerWaitMs, 1500);
     EXPECT_EQ(piece.PeerAddress, "192.0.2.9");
     EXPECT_EQ(piece.PieceCount, 3);
     EXPECT_TRUE(piece.UseProxy);
@@ -107,6 +113,75 @@ TEST(PieceSettings, FollowTheMainWindowsSettings)
     EXPECT_EQ(piece.Password, "secret");
     EXPECT_EQ(PieceIndexOf(piece.PiecePath), 2);
     EXPECT_EQ(PieceIndexOf("/d/x9"), 9);
+}
+
+constexpr qint64 MaxPiece = 2147483647;
+
+struct TRangeCase {
+    qint64 size;
+    int count;
+    std::vector<qint64> lengths;
+};
+
+// The first (size mod count) pieces are one byte longer; the pieces follow
+// each other without gap or overlap and end with the file.
+TEST(PieceRanges, CoverTheFileInOrder)
+{
+    const TRangeCase cases[] = {
+        {10, 3, {4, 3, 3}},
+        {2, 5, {1, 1, 0, 0, 0}},
+        {0, 3, {0, 0, 0}},
+        {9, 3, {3, 3, 3}},
+        {5, 1, {5}},
+        {Q_INT64_C(5) << 30, 3, {1789569707, 1789569707, 1789569706}},
+        {10 * MaxPiece, 10, std::vector<qint64>(10, MaxPiece)},
+    };
+    for (const TRangeCase& c : cases) {
+        qint64 next = 0;
+        for (int k = 0; k < c.count; ++k) {
+            const TPieceRange range = PieceRange(c.size, c.count, k);
+            EXPECT_EQ(range.Offset, next) << c.size << "/" << c.count << " piece " << k;
+            EXPECT_EQ(range.Length, c.lengths[k]) << c.size << "/" << c.count << " piece " << k;
+            next = range.Offset + range.Length;
+        }
+        EXPECT_EQ(next, c.size) << c.size << "/" << c.count;
+    }
+}
+
+struct TCountCase {
+    qint64 size;
+    int count;
+    const char* says; // nullptr: accepted
+};
+
+// A piece announces its size in 32 bits: a file is refused when a piece
+// would pass 2^31 - 1 bytes, with the piece count that would do, or past ten
+// pieces with the largest size that can be sent.
+TEST(PieceRanges, CountsThatCannotCarryTheFileAreRefused)
+{
+    const TCountCase cases[] = {
+        {0, 1, nullptr},
+        {MaxPiece, 1, nullptr},
+        {MaxPiece + 1, 1, "请至少分成2块，而不是1块"},
+        {2 * MaxPiece, 2, nullptr},
+        {2 * MaxPiece + 1, 2, "请至少分成3块"},
+        {Q_INT64_C(5) << 30, 2, "请至少分成3块"},
+        {Q_INT64_C(5) << 30, 3, nullptr},
+        {10 * MaxPiece, 10, nullptr},
+        {10 * MaxPiece + 1, 10, "最多能发送21474836470字节"},
+        {10 * MaxPiece + 1, 1, "最多能发送21474836470字节"},
+        {5, 0, "1到10"},
+        {5, 11, "1到10"},
+    };
+    EXPECT_EQ(MaxSendSize(), 10 * MaxPiece);
+    for (const TCountCase& c : cases) {
+        const std::optional<QString> refused = CheckPieceCount("/d/f.bin", c.size, c.count);
+        EXPECT_EQ(refused.has_value(), c.says != nullptr) << c.size << "/" << c.count;
+        if (refused && c.says) {
+            EXPECT_TRUE(refused->contains(c.says)) << refused->toStdString();
+            EXPECT_TRUE(c.count < 1 || c.count > 10 || refused->contains("/d/f.bin"));
+        }
+    }
 }
 
 TEST(SendLog, SaysSuccessOnlyWhenEveryPieceArrived)
@@ -121,39 +196,54 @@ TEST(SendLog, SaysSuccessOnlyWhenEveryPieceArrived)
     EXPECT_EQ(TSendCommand::ResultLine({O::Cancelled}), "发送未完成：第0块已取消");
 }
 
-// A send that stops before any piece starts shows one message, can be
-// started again, and leaves no piece behind.
+// A send that stops before any piece starts shows one message that says why,
+// can be started again, and touches nothing on disk: not the file, and not
+// the user's own files named like pieces beside it.
 TEST(SendCommand, StopsCleanlyBeforeAnyPieceStarts)
 {
     struct TNoRunner : TPieceRunner {
-        TPieceOutcome RunPiece(const TPieceSettings&) override
+        TPieceEnd RunPiece(const TPieceSettings&) override
         {
             ADD_FAILURE() << "no piece may start";
-            return TPieceOutcome::Failed;
+            return {};
         }
     } runner;
     TTestFolder folder;
     const QString file = folder.WriteBytes("data.bin", QByteArray(3000, 'x'));
-    // Piece 2 of this one cannot be created: a folder has its name.
-    const QString blocked = folder.WriteBytes("blocked.bin", QByteArray(3000, 'x'));
-    folder.WriteBytes("blocked.bin2/inner", "x");
+    // Sparse files: sizes past what the pieces can carry cost no disk.
+    const auto sparse = [&](const QString& name, qint64 size) {
+        QFile f(folder.Path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
+        return f.fileName();
+    };
+    const QString twoPieces = sparse("two.bin", MaxPiece + 1);
+    const QString tooBig = sparse("huge.bin", 10 * MaxPiece + 1);
+    for (const QString& name : {file, twoPieces, tooBig}) {
+        for (int k = 0; k < 10; ++k)
+            folder.WriteBytes(QFileInfo(name).fileName() + QString::number(k), "mine");
+    }
+    const TFolderState before = FolderState(folder.Path());
 
     struct TCase {
         const char* what;
         QString file;
         TSendSettings settings;
+        QString says;
     };
     TSendSettings badPort = ProxySettings();
     badPort.ProxyPort = "abc";
     TSendSettings longUser = ProxySettings();
     longUser.UserName = QString(256, 'u');
-    TSendSettings plain;
-    plain.Pieces = 4;
+    TSendSettings one;
+    one.Pieces = 1;
+    TSendSettings ten;
+    ten.Pieces = 10;
     const QList<TCase> cases{
-        {"proxy port not a number", file, badPort},
-        {"user name of 256 bytes", file, longUser},
-        {"file that cannot be read", folder.Path("missing.bin"), plain},
-        {"piece that cannot be created", blocked, plain},
+        {"proxy port not a number", file, badPort, "abc"},
+        {"user name of 256 bytes", file, longUser, "用户名"},
+        {"file that cannot be read", folder.Path("missing.bin"), one, "missing.bin"},
+        {"pieces of 2^31 bytes", twoPieces, one, "请至少分成2块"},
+        {"more than 10 pieces needed", tooBig, ten, "最多能发送21474836470字节"},
     };
     for (const TCase& c : cases) {
         TScopedMessageRecorder messages;
@@ -161,19 +251,17 @@ TEST(SendCommand, StopsCleanlyBeforeAnyPieceStarts)
         QSignalSpy sending(&command, &TSendCommand::SendingChanged);
         QSignalSpy log(&command, &TSendCommand::Log);
         EXPECT_FALSE(command.Start(c.file, c.settings)) << c.what;
-        EXPECT_EQ(messages.entries.size(), 1) << c.what;
+        ASSERT_EQ(messages.entries.size(), 1) << c.what;
+        EXPECT_TRUE(messages.entries[0].text.contains(c.says))
+            << c.what << ": " << messages.entries[0].text.toStdString();
+        EXPECT_FALSE(messages.entries[0].text.contains("secret")) << c.what;
         EXPECT_FALSE(command.Sending()) << c.what;
         ASSERT_EQ(sending.size(), 2) << c.what;
         EXPECT_TRUE(sending[0][0].toBool());
         EXPECT_FALSE(sending[1][0].toBool());
-        for (int k = 0; k < 10; ++k)
-            EXPECT_FALSE(QFileInfo(c.file + QString::number(k)).isFile())
-                << c.what << " piece " << k;
         for (const QList<QVariant>& line : log)
             EXPECT_NE(line[0].toString(), "发送成功") << c.what;
-        if (!messages.entries.isEmpty()) {
-            EXPECT_FALSE(messages.entries[0].text.contains("secret")) << c.what;
-        }
+        EXPECT_EQ(FolderState(folder.Path()), before) << c.what;
     }
 }
 

@@ -9,10 +9,19 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,10 +37,13 @@ bool WaitUntil(const std::function<bool()>& condition)
     return condition();
 }
 
-TPieceSettings Piece(const QString& path, int count = 1)
+// Piece `index` of `count` of the file, read from it as it goes.
+TPieceSettings Piece(const QString& file, int count = 1, int index = 0)
 {
     TPieceSettings settings;
-    settings.PiecePath = path;
+    settings.PiecePath = PiecePath(file, index);
+    settings.SourceFile = file;
+    settings.Range = PieceRange(QFileInfo(file).size(), count, index);
     settings.PeerAddress = "127.0.0.1";
     settings.PieceCount = count;
     return settings;
@@ -62,15 +74,19 @@ QList<int> Without0(QList<int> codes)
     return codes;
 }
 
+// Piece 1 of 3 is read straight from its range of the file; no file bears
+// its name, and the wire is as it would be for a piece file of that name.
 TEST(PieceSender, SendsAPieceDirectlyInLockstep)
 {
     TTestFolder folder;
-    const QString piece = folder.WriteBytes("report.doc1", PatternBytes(3073));
+    const QByteArray bytes = PatternBytes(3 * 3073);
+    const QString file = folder.WriteBytes("report.doc", bytes);
+    const QString piece = file + "1";
     TScriptedPeer peer(BehindRelayPort, PlainReceiverAnswer);
     TRelay relay(PeerPort, BehindRelayPort);
     ASSERT_TRUE(relay.Listening());
 
-    TRun run(Piece(piece, 3));
+    TRun run(Piece(file, 3, 1));
     EXPECT_EQ(run.sender.Title(), "正在发送......");
     EXPECT_EQ(run.ToEnd(), TPieceOutcome::Succeeded);
     EXPECT_EQ(run.titles, QStringList({"正在连接...", "已连接到：", "正在发送..."}));
@@ -83,7 +99,12 @@ TEST(PieceSender, SendsAPieceDirectlyInLockstep)
     EXPECT_TRUE(wire.startsWith(QByteArray("\x05\x01\x00", 3) + Header(CodeStart)));
     const QByteArray info = "3|" + piece.toLocal8Bit() + "|report.doc1|3073|";
     EXPECT_TRUE(wire.contains(Header(CodeFileInfo) + info));
-    EXPECT_TRUE(wire.endsWith(Header(CodeLastBlock) + PatternBytes(3073).right(1)));
+    const QByteArray range = bytes.mid(3073, 3073);
+    EXPECT_TRUE(wire.contains(Header(CodeFirstBlock) + range.first(1024)));
+    EXPECT_TRUE(wire.contains(Header(CodeBlock) + range.mid(1024, 1024)));
+    EXPECT_TRUE(wire.contains(Header(CodeBlock) + range.mid(2048, 1024)));
+    EXPECT_TRUE(wire.endsWith(Header(CodeLastBlock) + range.right(1)));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{"report.doc"});
 }
 
 struct TAnswerCase {
@@ -98,7 +119,7 @@ class PeerAnswers : public ::testing::TestWithParam<TAnswerCase> {};
 TEST_P(PeerAnswers, DecideThePiecesOutcome)
 {
     TTestFolder folder;
-    const QString piece = folder.WriteBytes("x0", PatternBytes(5000));
+    const QString piece = folder.WriteBytes("x", PatternBytes(5000));
     const TAnswerCase c = GetParam();
     TScriptedPeer peer(PeerPort, [c](int code, const QByteArray& message) {
         return code == c.atCode ? c.answer : PlainReceiverAnswer(code, message);
@@ -126,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PieceSender, CancelBeforeTheOpeningExchangeEndsSendsNothing)
 {
     TTestFolder folder;
-    const QString piece = folder.WriteBytes("x0", PatternBytes(10));
+    const QString piece = folder.WriteBytes("x", PatternBytes(10));
     // A peer that never answers the greeting.
     TScriptedPeer peer(PeerPort, [](int code, const QByteArray& message) {
         return code == 0 ? QByteArray() : PlainReceiverAnswer(code, message);
@@ -145,11 +166,11 @@ TEST(PieceSender, UnreadablePieceWaitsForCancelAndShowsTheError)
     TTestFolder folder;
     TScriptedPeer peer(PeerPort, PlainReceiverAnswer);
     TScopedMessageRecorder messages;
-    TRun run(Piece(folder.Path("gone.bin0")));
+    TRun run(Piece(folder.Path("gone.bin")));
     ASSERT_TRUE(run.sender.Open());
     ASSERT_TRUE(WaitUntil([&] { return !messages.entries.isEmpty(); }));
     EXPECT_EQ(messages.entries[0].kind, TMessages::Kind::Error);
-    EXPECT_TRUE(messages.entries[0].text.contains("gone.bin0"));
+    EXPECT_TRUE(messages.entries[0].text.contains("gone.bin"));
     EXPECT_FALSE(run.sender.Ended()) << "nothing is answered; the piece waits";
     run.sender.Cancel();
     ASSERT_TRUE(WaitUntil([&] { return run.sender.Ended(); }));
@@ -160,7 +181,7 @@ TEST(PieceSender, UnreadablePieceWaitsForCancelAndShowsTheError)
 TEST(PieceSender, RefusedConnectionStaysConnectingUntilCancel)
 {
     TTestFolder folder;
-    const QString piece = folder.WriteBytes("x0", PatternBytes(10));
+    const QString piece = folder.WriteBytes("x", PatternBytes(10));
     TRun run(Piece(piece)); // nothing listens on the port
     QSignalSpy lost(&run.sender, &TPieceSender::ConnectionLost);
     ASSERT_TRUE(run.sender.Open());
@@ -174,7 +195,7 @@ TEST(PieceSender, RefusedConnectionStaysConnectingUntilCancel)
 TEST(PieceSender, DroppedConnectionShowsItAndCancelEndsThePiece)
 {
     TTestFolder folder;
-    const QString piece = folder.WriteBytes("x0", PatternBytes(200000));
+    const QString piece = folder.WriteBytes("x", PatternBytes(200000));
     // The peer stalls after the first block, so that the drop comes mid-piece.
     TScriptedPeer peer(BehindRelayPort, [](int code, const QByteArray& message) {
         return code == CodeFirstBlock ? QByteArray() : PlainReceiverAnswer(code, message);
@@ -201,7 +222,7 @@ TEST(PieceSender, UnusableAddressFailsAtOnceWithTheWarning)
                                       {"1.2.3", false},
                                       {"300.1.1.1", false}}) {
         TScopedMessageRecorder messages;
-        TPieceSettings settings = Piece("/nonexistent0");
+        TPieceSettings settings = Piece("/nonexistent");
         settings.PeerAddress = peer;
         settings.UseProxy = proxy;
         settings.ProxyAddress = "";
@@ -221,8 +242,134 @@ TEST(HeadlessRunner, RefusedConnectionFailsThePiece)
 {
     TTestFolder folder;
     THeadlessRunner runner;
-    EXPECT_EQ(runner.RunPiece(Piece(folder.WriteBytes("x0", "abc"))), TPieceOutcome::Failed);
+    const TPieceEnd end = runner.RunPiece(Piece(folder.WriteBytes("x", "abc")));
+    EXPECT_EQ(end.Outcome, TPieceOutcome::Failed);
+    EXPECT_EQ(end.Note, "无法连接到对方");
 }
+
+// A peer that goes silent (machine off, cable pulled) fails the piece after
+// the wait for an answer, wherever the piece was, and the piece says why; on
+// the command line and in a window alike.
+struct TSilenceCase {
+    const char* what;
+    int silentAt; // the code the peer never answers: 0 for the greeting
+    bool headless;
+};
+
+class SilentPeer : public ::testing::TestWithParam<TSilenceCase> {};
+
+TEST_P(SilentPeer, FailsThePieceAfterTheWait)
+{
+    const TSilenceCase c = GetParam();
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("x", PatternBytes(5000));
+    TScriptedPeer peer(PeerPort, [c](int code, const QByteArray& message) {
+        return code == c.silentAt ? QByteArray() : PlainReceiverAnswer(code, message);
+    });
+    TPieceSettings settings = Piece(file);
+    settings.AnswerWaitMs = 300;
+    TRun run(settings);
+    run.sender.SetFailWhenConnectionLost(c.headless);
+    EXPECT_EQ(run.ToEnd(), TPieceOutcome::Failed) << c.what;
+    EXPECT_EQ(run.sender.Note(), "对方0.3秒没有应答") << c.what;
+    EXPECT_EQ(peer.Codes().last(), c.silentAt) << c.what << ": nothing was sent after it";
+    ASSERT_TRUE(WaitUntil([&] { return peer.EndedConnections() == 1; }))
+        << c.what << ": the connection is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentPeer,
+                         ::testing::Values(TSilenceCase{"greeting", 0, false},
+                                           TSilenceCase{"start", CodeStart, false},
+                                           TSilenceCase{"information", CodeFileInfo, false},
+                                           TSilenceCase{"a block", CodeBlock, false},
+                                           TSilenceCase{"the last block", CodeLastBlock, false},
+                                           TSilenceCase{"a block, command line", CodeBlock, true}));
+
+// A peer that never takes the connection: its queue of connections is full,
+// so the connection request goes unanswered, as with a machine that is off.
+TEST(PieceSender, AConnectionNeverMadeFailsAfterTheWait)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(PeerPort);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // Connections that are never accepted fill the queue.
+    std::vector<int> fillers;
+    for (int i = 0; i < 2; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    QThread::msleep(100);
+
+    TTestFolder folder;
+    TPieceSettings settings = Piece(folder.WriteBytes("x", "abc"));
+    settings.AnswerWaitMs = 500;
+    TRun run(settings);
+    EXPECT_EQ(run.ToEnd(), TPieceOutcome::Failed);
+    EXPECT_EQ(run.titles, QStringList{"正在连接..."});
+    EXPECT_EQ(run.sender.Note(), "对方0.5秒没有应答");
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(listener);
+}
+
+// Cancel ends its piece within a second whether or not the peer answers: 9001
+// goes in place of the next message, or when the answer under way does not
+// come, and the connection closes.
+struct TCancelCase {
+    const char* what;
+    int delayBlockMs; // how long the peer takes to answer the first 1007; -1: never
+    bool answersCancel;
+    TPieceOutcome outcome;
+    const char* note;
+};
+
+class CancelWithoutAnswer : public ::testing::TestWithParam<TCancelCase> {};
+
+TEST_P(CancelWithoutAnswer, EndsThePieceWithinASecond)
+{
+    const TCancelCase c = GetParam();
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("x", PatternBytes(50000));
+    std::atomic<bool> firstBlock{true};
+    TScriptedPeer peer(PeerPort, [&](int code, const QByteArray& message) {
+        if (code == CodeBlock && firstBlock.exchange(false)) {
+            if (c.delayBlockMs < 0)
+                return QByteArray();
+            QThread::msleep(c.delayBlockMs);
+        }
+        if (code == CodeCancel && !c.answersCancel)
+            return QByteArray();
+        return PlainReceiverAnswer(code, message);
+    });
+    TRun run(Piece(file));
+    ASSERT_TRUE(run.sender.Open());
+    ASSERT_TRUE(WaitUntil([&] { return peer.Codes().contains(CodeBlock); }));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    run.sender.Cancel();
+    ASSERT_TRUE(WaitUntil([&] { return run.sender.Ended(); }));
+    EXPECT_LT(elapsed.elapsed(), 1000) << c.what;
+    EXPECT_EQ(run.sender.Outcome(), c.outcome) << c.what;
+    EXPECT_EQ(run.sender.Note(), c.note) << c.what;
+    ASSERT_TRUE(WaitUntil([&] { return peer.EndedConnections() == 1; })) << c.what;
+    const QList<int> codes = peer.Codes();
+    EXPECT_EQ(codes.count(CodeCancel), 1) << c.what;
+    EXPECT_EQ(codes.last(), CodeCancel) << c.what << ": nothing after 9001";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CancelWithoutAnswer,
+    ::testing::Values(TCancelCase{"answered at once", 0, true, TPieceOutcome::Cancelled, ""},
+                      TCancelCase{"the block under way is never answered", -1, true,
+                                  TPieceOutcome::Cancelled, "对方没有确认取消，已断开连接"},
+                      TCancelCase{"9001 is never answered", 200, false, TPieceOutcome::Cancelled,
+                                  "对方没有确认取消，已断开连接"}));
 
 struct TProxyCase {
     const char* what;
@@ -239,7 +386,7 @@ TEST_P(ThroughProxy, OpensThePieceThroughSocks5)
 {
     const TProxyCase c = GetParam();
     TTestFolder folder;
-    const QString piece = folder.WriteBytes("x0", PatternBytes(4000));
+    const QString piece = folder.WriteBytes("x", PatternBytes(4000));
     TScriptedPeer peer(PeerPort, PlainReceiverAnswer);
     constexpr quint16 proxyPort = 1080;
     std::unique_ptr<TProxy> proxy =

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,10 +29,13 @@ bool WaitUntil(const std::function<bool()>& condition)
     return condition();
 }
 
+// A piece named `path` that is the whole file of that name.
 TPieceSettings Piece(const QString& path)
 {
     TPieceSettings settings;
     settings.PiecePath = path;
+    settings.SourceFile = path;
+    settings.Range = {0, QFileInfo(path).size()};
     settings.PeerAddress = "127.0.0.1";
     settings.PieceCount = 1;
     return settings;
@@ -210,6 +215,28 @@ TEST(ProgressWindow, CancelWhileSendingAsksTheReceiver)
     ASSERT_TRUE(WaitUntil([&] { return peer.Ended() == 1; }));
     EXPECT_TRUE(peer.Codes().contains(CodeCancel));
     EXPECT_FALSE(peer.Codes().contains(CodeLastBlock));
+}
+
+// A receiver that stops answering mid-piece: Cancel still closes the window
+// within a second, with 9001 sent before the connection closes.
+TEST(ProgressWindow, CancelEndsThePieceWithinASecondWhenNoAnswerComes)
+{
+    TTestFolder folder;
+    const QString piece = folder.WriteBytes("x0", PatternBytes(20000));
+    THeldPeer peer(CodeBlock);
+    TFClient window;
+    QElapsedTimer elapsed;
+    WhenReady([&] { return peer.Held(); },
+              [&] {
+                  elapsed.start();
+                  window.ButtonCancel->click();
+              });
+    EXPECT_EQ(window.Run(Piece(piece)), TPieceOutcome::Cancelled);
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_FALSE(window.isVisible());
+    peer.Release();
+    ASSERT_TRUE(WaitUntil([&] { return peer.Ended() == 1; }));
+    EXPECT_EQ(peer.Codes().last(), CodeCancel);
 }
 
 TEST(ProgressWindow, RefusedConnectionStaysConnectingUntilCancel)

@@ -362,11 +362,15 @@ struct TSenderSetup {
     TSenderConnection connection;
     TProgressValues progress;
 
+    // The piece lies between other bytes of the file being sent; no file has its name.
     explicit TSenderSetup(const QByteArray& piece = "abc")
     {
         data->PieceCount = "1";
-        data->PiecePath = folder.WriteBytes("f0", piece);
+        data->PiecePath = folder.Path("f0");
         data->PieceName = "f0";
+        connection.SourceFile = folder.WriteBytes("f", "<<" + piece + ">>");
+        connection.PieceOffset = 2;
+        connection.PieceLength = piece.size();
         data->ProgressBar = &progress;
         data->ProgressLabel = &progress;
         connection.Data = data.get();
@@ -473,9 +477,18 @@ TEST(SenderStep, OpensReadsAndFailsAsTheTableSays)
         // The piece cannot be opened: nothing is answered, the error is kept for the window.
         TSenderSetup setup;
         setup.data->Connected = true;
-        setup.data->PiecePath = setup.folder.Path("missing0");
+        setup.connection.SourceFile = setup.folder.Path("missing");
         EXPECT_TRUE(SenderStep(1002, setup.connection).isEmpty());
-        EXPECT_TRUE(setup.connection.Error.contains("missing0"));
+        EXPECT_TRUE(setup.connection.Error.contains("missing"));
+        EXPECT_FALSE(setup.data->StreamOpen);
+    }
+    {
+        // The file has shrunk below the piece's end since the send began.
+        TSenderSetup setup("abcdef");
+        setup.data->Connected = true;
+        setup.connection.PieceLength = 9; // past the end by one
+        EXPECT_TRUE(SenderStep(1002, setup.connection).isEmpty());
+        EXPECT_TRUE(setup.connection.Error.contains("f0")) << setup.connection.Error.toStdString();
         EXPECT_FALSE(setup.data->StreamOpen);
     }
     {
@@ -575,7 +588,9 @@ public:
         receivedFolder_ = folder_.Path("MyFiles");
         MakeSureOfFolder(receivedFolder_);
         sendData_->PieceCount = "1";
-        sendData_->PiecePath = folder_.WriteBytes("send/f0", piece);
+        sendData_->PiecePath = folder_.Path("send/f0");
+        sender_.SourceFile = folder_.WriteBytes("send/f", piece);
+        sender_.PieceLength = piece.size();
         sendData_->PieceName = "f0";
         sendData_->ProgressBar = &progress_;
         sendData_->ProgressLabel = &progress_;
