@@ -1,6 +1,7 @@
 // The Skiff program as processes: `skiff send` and `skiff receive` on the
 // command line, and the window program's start, inside a network namespace
 // of the test's own.
+#include "RawSockets.h"
 #include "SkiffTestNet.h"
 
 #include "TestFiles.h"
@@ -12,77 +13,12 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
-
-QString Program(const QString& name)
-{
-    return BinDir() + name;
-}
-
-// A Skiff process whose output is kept line by line.
-class TSkiff {
-public:
-    explicit TSkiff(const QStringList& arguments, const QString& program = "skiff")
-    {
-        process_.setProgram(Program(program));
-        process_.setArguments(arguments);
-        process_.start();
-        EXPECT_TRUE(process_.waitForStarted(30000));
-    }
-    ~TSkiff()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(30000);
-        }
-    }
-    // Waits until the process has printed `line` on its output.
-    bool WaitForLine(const QString& line)
-    {
-        QDeadlineTimer deadline(120000);
-        while (!Out().contains(line) && !deadline.hasExpired()) {
-            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning)
-                break;
-        }
-        return Out().contains(line);
-    }
-    // Waits until the process has written `text` on its error output.
-    bool WaitForError(const QString& text)
-    {
-        QDeadlineTimer deadline(120000);
-        process_.setReadChannel(QProcess::StandardError);
-        while (!Err().contains(text) && !deadline.hasExpired()) {
-            if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning)
-                break;
-        }
-        process_.setReadChannel(QProcess::StandardOutput);
-        return Err().contains(text);
-    }
-    int Exit()
-    {
-        EXPECT_TRUE(process_.waitForFinished(300000));
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-    void Signal(int signal) { ::kill(pid_t(process_.processId()), signal); }
-    QStringList Out()
-    {
-        out_ += QString::fromUtf8(process_.readAllStandardOutput());
-        return out_.split('\n', Qt::SkipEmptyParts);
-    }
-    QString Err()
-    {
-        err_ += QString::fromUtf8(process_.readAllStandardError());
-        return err_;
-    }
-
-private:
-    QProcess process_;
-    QString out_;
-    QString err_;
-};
 
 const QStringList SentWhole{"正在分解文件...", "分解成功", "正在发送文件...", "发送成功"};
 
@@ -248,6 +184,71 @@ TEST(CommandLine, WrongUseExplainsItself)
     TSkiff badPort({"send", file, "--to", "127.0.0.1", "--proxy", "127.0.0.1:http"});
     EXPECT_EQ(badPort.Exit(), 1);
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList({"password", "x.bin"}));
+}
+
+// Faults between processes, seen from the receiving one.
+
+// A sender killed in the middle of a piece: the receiver says the file did
+// not arrive whole, keeps what came under its hidden name, and puts nothing
+// under the file's name.
+TEST(ReceiverFaults, ASenderKilledMidPieceLeavesItsPartHidden)
+{
+    TTestFolder folder;
+    const QByteArray bytes = PatternBytes(4 << 20, 5);
+    const QString file = folder.WriteBytes("out/big.bin", bytes);
+    std::unique_ptr<TProxy> proxy = TProxy::Dante(1080, folder.Path());
+    ASSERT_TRUE(proxy);
+    // The relay stands for the proxy and holds the piece back part way.
+    TRelay relay(1090, 1080);
+    relay.HoldAfter(256 << 10);
+    TSkiff receive({"receive", "--folder", folder.Path("in")});
+    ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
+    TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "1", "--proxy", "127.0.0.1:1090"});
+    QDeadlineTimer deadline(120000);
+    while (relay.Forwarded() < (200 << 10) && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_GE(relay.Forwarded(), 200 << 10);
+    send.Signal(SIGKILL);
+    EXPECT_EQ(send.Exit(), -1);
+    relay.Release();
+    EXPECT_EQ(receive.Exit(), 1);
+    const QString last = receive.Out().last();
+    EXPECT_TRUE(last.contains("未完整接收") && last.contains("big.bin")) << last.toStdString();
+    EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files), QStringList());
+    const QStringList pieces = QDir(folder.Path("in")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(pieces.size(), 1);
+    EXPECT_TRUE(pieces[0].startsWith(".big.bin.127.0.0.1-") && pieces[0].endsWith(".piece0"))
+        << pieces[0].toStdString();
+    const QByteArray kept = ReadAll(folder.Path("in/" + pieces[0]));
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_LT(kept.size(), bytes.size());
+    EXPECT_EQ(kept, bytes.left(kept.size()));
+}
+
+// A flood of idle connections: those beyond the limit are closed at once and
+// reported once; when the idle peers give up, a real send still arrives.
+TEST(ReceiverFaults, EightyIdleConnectionsThenARealSend)
+{
+    TTestFolder folder;
+    const QByteArray bytes = PatternBytes(3 << 20, 9);
+    const QString file = folder.WriteBytes("out/after.bin", bytes);
+    TSkiff receive({"receive", "--folder", folder.Path("in")});
+    ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
+    std::vector<int> idle;
+    for (int i = 0; i < 80; ++i)
+        idle.push_back(ConnectRaw(43981));
+    ASSERT_TRUE(std::all_of(idle.begin(), idle.end(), [](int fd) { return fd >= 0; }));
+    QThread::msleep(300);
+    EXPECT_EQ(std::count_if(idle.begin(), idle.end(), [](int fd) { return ClosedByPeer(fd); }), 16);
+    for (int fd : idle)
+        ::close(fd);
+    TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "10"});
+    EXPECT_EQ(send.Exit(), 0) << send.Err().toStdString();
+    EXPECT_EQ(receive.Exit(), 0) << receive.Err().toStdString();
+    const QStringList out = receive.Out();
+    EXPECT_EQ(out.filter("连接过多").size(), 1) << out.join('\n').toStdString();
+    EXPECT_EQ(out.mid(out.size() - 3), QStringList({"成功接收", "正在合并文件...", "合并成功"}));
+    EXPECT_EQ(ReadAll(folder.Path("in/after.bin")), bytes);
 }
 
 // --timeout gives up when no file has ended within that time, and only then.

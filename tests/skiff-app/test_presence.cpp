@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QThread>
@@ -48,6 +49,8 @@ int RunCopy(const QString& folder)
         Say("LIST " + entries.join(' '));
     };
     QObject::connect(&window.Host(), &TSkiffHost::OnlineListChanged, list);
+    QObject::connect(&window.Host(), &TSkiffHost::ReceiveLog,
+                     [](const QString& line) { Say("LOG " + line); });
     QObject::connect(&window.Host().Presence(), &TPresenceEndpoint::DatagramRead,
                      [&](const QString& sender, const QByteArray& datagram) {
                          ++datagrams;
@@ -227,6 +230,18 @@ public:
         }
         return datagrams;
     }
+    // The receive log's lines, once `count` of them hold `text`.
+    QStringList Log(const QString& text, int count)
+    {
+        const QRegularExpression holding("^LOG .*" + QRegularExpression::escape(text));
+        WaitFor("LOG ", [&](const QString&) { return Lines().filter(holding).size() >= count; });
+        QStringList log;
+        for (const QString& l : Lines()) {
+            if (l.startsWith("LOG "))
+                log << l.mid(4);
+        }
+        return log;
+    }
     QStringList Lines()
     {
         out_ += QString::fromUtf8(process_.readAllStandardOutput());
@@ -360,6 +375,44 @@ TEST(Presence, AMachineRestartedAfterACrashLearnsOfTheRunningOnes)
               QStringList({A, B}));
     EXPECT_TRUE(b.Quit());
     EXPECT_TRUE(a.Quit());
+}
+
+// Two machines send files of the same name to one receiver at once: both
+// arrive whole, under two names, and the one there first is not replaced.
+TEST(Presence, TwoSendersWithTheSameFileNameBothArrive)
+{
+    TTwoHosts hosts;
+    ASSERT_TRUE(hosts.Ok());
+    TTestFolder folder;
+    TCopy b(hosts, 1, folder);
+    ASSERT_EQ(b.WaitFor("READY ", [](const QString&) { return true; }), B);
+    const QByteArray fromA = PatternBytes(3 << 20, 21);
+    const QByteArray fromB = PatternBytes(2 << 20, 22);
+    const QString fileA = folder.WriteBytes("out-a/same.bin", fromA);
+    const QString fileB = folder.WriteBytes("out-b/same.bin", fromB);
+    QProcess sendA;
+    QProcess sendB;
+    sendA.start(
+        "ip",
+        hosts.Inside(0, folder, {BinDir() + "skiff", "send", fileA, "--to", B, "--pieces", "4"}));
+    sendB.start(
+        "ip",
+        hosts.Inside(1, folder, {BinDir() + "skiff", "send", fileB, "--to", B, "--pieces", "3"}));
+    for (QProcess* send : {&sendA, &sendB}) {
+        ASSERT_TRUE(send->waitForFinished(300000));
+        EXPECT_EQ(send->exitCode(), 0) << send->readAllStandardError().toStdString();
+    }
+    b.Log("合并成功", 2);
+    const QStringList log = b.Log("保存为", 1);
+    EXPECT_EQ(log.filter("合并成功").size(), 2) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter("保存为“same (2).bin”").size(), 1) << log.join('\n').toStdString();
+    const QString in = folder.Path("1");
+    const QByteArray first = ReadAll(in + "/same.bin");
+    const QByteArray second = ReadAll(in + "/same (2).bin");
+    EXPECT_TRUE((first == fromA && second == fromB) || (first == fromB && second == fromA));
+    EXPECT_EQ(QDir(in).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"same (2).bin", "same.bin"}));
+    EXPECT_TRUE(b.Quit());
 }
 
 // A file goes from one host to the other across the link.

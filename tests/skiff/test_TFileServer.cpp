@@ -3,6 +3,7 @@
 // log lines run here, as in the program's main thread).
 #include "Gbk.h"
 #include "RawSkiffClient.h"
+#include "RawSockets.h"
 #include "SkiffBytes.h"
 #include "TFileServer.h"
 #include "TFileServerThread.h"
@@ -21,10 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
-#include <cerrno>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -415,35 +413,6 @@ TEST_F(FileServer, MessagesCutIntoSmallWritesStillGiveTheFile)
         EXPECT_EQ(ReadAll(folder_ + '/' + name), bytes) << c.name;
         // Far more writes than messages went towards the server.
         EXPECT_GT(relay.WritesToTarget(), 80) << c.name;
-    }
-}
-
-// Raw sockets for the tests of many or slow peers: plain blocking calls on
-// a thread of the test's own.
-int ConnectRaw(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// True once the other side has closed; what it sent is read and dropped.
-bool ClosedByPeer(int fd)
-{
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-            return true;
-        if (n < 0)
-            return false;
     }
 }
 
