@@ -4,8 +4,12 @@
 #include "PostgresServer.h"
 #include "TBrowserSession.h"
 #include "TDBDataModule.h"
+#include "TDBQuery.h"
 #include "TINIParams.h"
 #include "TMessages.h"
+#include "TNavigationTree.h"
+#include "TRecordEditor.h"
+#include "TRecycleBin.h"
 #include "TestFiles.h"
 #include "TreeText.h"
 
@@ -126,22 +130,31 @@ TShown showAll(const QString& programFolder, bool recycleBin)
     return shown;
 }
 
-TEST(DemoOnPostgreSQL, LoadsBothSystemsAndTheBrowserShowsThemAsOnSQLite)
-{
-    const TPostgresServer server = TPostgresServer::FromEnvironment();
-    ASSERT_FALSE(server.host.isEmpty()) << "SHELL_PG_HOST is not set: run through scripts/test";
-    TTestFolder work;
-    const QString passwordFile =
-        work.WriteBytes(QStringLiteral("password"), server.password.toUtf8() + '\n');
-    const QString folder = work.Path(QStringLiteral("program"));
-    TScratchDatabase database(server);
+// The demo loaded into a scratch database of the run's server, and the
+// program folder that names it.
+class DemoOnPostgreSQL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(server.host.isEmpty()) << "SHELL_PG_HOST is not set: run through scripts/test";
+        const QString passwordFile =
+            work.WriteBytes(QStringLiteral("password"), server.password.toUtf8() + '\n');
+        load = loadDemo({QStringLiteral("--load-only"), folder, QStringLiteral("--host"),
+                         server.host, QStringLiteral("--port"), server.port,
+                         QStringLiteral("--user"), server.user, QStringLiteral("--password-file"),
+                         passwordFile, QStringLiteral("--database"), database.Name});
+        ASSERT_EQ(load.exitCode, 0) << load.output.toStdString();
+    }
 
-    const TLoad load =
-        loadDemo({QStringLiteral("--load-only"), folder, QStringLiteral("--host"), server.host,
-                  QStringLiteral("--port"), server.port, QStringLiteral("--user"), server.user,
-                  QStringLiteral("--password-file"), passwordFile, QStringLiteral("--database"),
-                  database.Name});
-    ASSERT_EQ(load.exitCode, 0) << load.output.toStdString();
+    const TPostgresServer server = TPostgresServer::FromEnvironment();
+    TTestFolder work;
+    const QString folder = work.Path(QStringLiteral("program"));
+    TScratchDatabase database{server};
+    TLoad load;
+};
+
+TEST_F(DemoOnPostgreSQL, LoadsBothSystemsAndTheBrowserShowsThemAsOnSQLite)
+{
     EXPECT_FALSE(load.output.contains(server.password.toUtf8()));
 
     // The demo's own files with only the connection changed.
@@ -186,6 +199,99 @@ TEST(DemoOnPostgreSQL, LoadsBothSystemsAndTheBrowserShowsThemAsOnSQLite)
             EXPECT_TRUE(postgres.trees.contains(QStringLiteral("   风光第250号(350)\n")));
         }
     }
+}
+
+// Every table of both demo systems takes the record commands on the server:
+// New and the property window's save in the normal instance, Delete into the
+// bin, and in the bin Restore and the permanent delete.
+TEST_F(DemoOnPostgreSQL, EveryTableTakesTheRecordCommands)
+{
+    using NodeId = TBrowserSession::NodeId;
+    const QString programFolder = folder + u'/';
+    TScopedMessageRecorder messages;
+    TDBDataModule db(programFolder);
+    TBrowserSession normal(programFolder, false, &db);
+    normal.ReadSystemList();
+    normal.AddRoots();
+    const auto firstAtDepth = [](const TTreeModel& tree, NodeId root, int depth) {
+        for (NodeId node : tree.PreOrder())
+            if (tree.RootOf(node) == root && tree.Depth(node) == depth)
+                return node;
+        return TBrowserSession::None;
+    };
+    // Per system and table: the keys of the record to restore and of the one to delete for good.
+    QList<QList<QPair<QString, QString>>> made;
+    for (int r = 0; r < normal.Tree.RootCount(); ++r) {
+        const NodeId root = normal.Tree.Root(r);
+        normal.TreeViewChange(root);
+        made.append(QList<QPair<QString, QString>>());
+        for (int t = 0; t < normal.TableCount(); ++t) {
+            QStringList keys;
+            for (const char* name : {"留下", "删掉"}) {
+                SCOPED_TRACE(
+                    QStringLiteral("system %1 table %2 %3").arg(r).arg(t).arg(name).toStdString());
+                TRecordEditor editor(normal, db);
+                const NodeId node = editor.NewRecord(firstAtDepth(normal.Tree, root, t));
+                ASSERT_NE(node, TBrowserSession::None)
+                    << messages.Texts().join(u'\n').toStdString();
+                ASSERT_TRUE(editor.PrepareProperty(node));
+                const TPropertyPlan plan = editor.Plan(387);
+                QHash<QString, QString> texts;
+                for (const TFieldEditor& field : plan.Fields)
+                    texts[field.Name] = field.Value;
+                texts[plan.TreeNameEditor] = QString::fromUtf8(name);
+                ASSERT_TRUE(editor.Save(plan.FieldEditors, plan.TreeNameEditor,
+                                        [&texts](const QString& e) { return texts.value(e); }))
+                    << messages.Texts().join(u'\n').toStdString();
+                editor.FinishProperty(node);
+                EXPECT_EQ(NavigationTree::NodeTreeName(normal.Tree.Text(node)),
+                          QString::fromUtf8(name));
+                keys.append(NavigationTree::NodeKey(normal.Tree.Text(node)));
+                messages.answers = {true};
+                ASSERT_NE(TRecycleBin(normal, db).Delete(node), TBrowserSession::None);
+            }
+            made.last().append({keys[0], keys[1]});
+        }
+    }
+
+    TBrowserSession bin(programFolder, true, &db);
+    bin.ReadSystemList();
+    bin.AddRoots();
+    const auto nodeOf = [&bin](NodeId root, const QString& text) {
+        for (NodeId node : bin.Tree.PreOrder())
+            if (bin.Tree.RootOf(node) == root && bin.Tree.Text(node) == text)
+                return node;
+        return TBrowserSession::None;
+    };
+    for (int r = 0; r < bin.Tree.RootCount(); ++r) {
+        const NodeId root = bin.Tree.Root(r);
+        bin.TreeViewChange(root);
+        for (int t = 0; t < bin.TableCount(); ++t) {
+            SCOPED_TRACE(QStringLiteral("system %1 table %2").arg(r).arg(t).toStdString());
+            const auto& [kept, gone] = made[r][t];
+            const NodeId restore = nodeOf(root, QStringLiteral("留下(%1)").arg(kept));
+            ASSERT_NE(restore, TBrowserSession::None) << TreeToText(bin.Tree).toStdString();
+            EXPECT_NE(TRecycleBin(bin, db).Restore(restore), TBrowserSession::None);
+            const NodeId remove = nodeOf(root, QStringLiteral("删掉(%1)").arg(gone));
+            ASSERT_NE(remove, TBrowserSession::None);
+            messages.answers = {true};
+            EXPECT_NE(TRecycleBin(bin, db).Delete(remove), TBrowserSession::None);
+
+            TDBQuery stored;
+            db.OpenQuery(bin.Catalogue.ConnectString,
+                         QStringLiteral("select %1, RecFlag from %2 where %1 in (?, ?)")
+                             .arg(bin.KeyField(t), bin.QualifiedTable(t)),
+                         {kept, gone}, stored);
+            ASSERT_EQ(stored.RecordCount(), 1);
+            EXPECT_EQ(stored.AsString(0), kept);
+            EXPECT_EQ(stored.AsString(1), "0");
+        }
+    }
+    // Only the questions were asked: no statement failed.
+    for (const QString& text : messages.Texts())
+        EXPECT_TRUE(text == TRecycleBin::ToRecycleBinQuestion ||
+                    text == TRecycleBin::DeleteQuestion)
+            << text.toStdString();
 }
 
 } // namespace
