@@ -1,5 +1,7 @@
 #include "SkiffTestNet.h"
 
+#include "TestFiles.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,7 +16,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -404,6 +408,68 @@ QByteArray PlainReceiverAnswer(int code, const QByteArray&)
     default:
         return {};
     }
+}
+
+TSkiff::TSkiff(const QStringList& arguments, const QString& program)
+{
+    process_.setProgram(QDir::isAbsolutePath(program) ? program : BinDir() + program);
+    process_.setArguments(arguments);
+    process_.start();
+    EXPECT_TRUE(process_.waitForStarted(30000));
+}
+
+TSkiff::~TSkiff()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(30000);
+    }
+}
+
+bool TSkiff::WaitForLine(const QString& line)
+{
+    QDeadlineTimer deadline(120000);
+    while (!Out().contains(line) && !deadline.hasExpired()) {
+        if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning)
+            break;
+    }
+    return Out().contains(line);
+}
+
+bool TSkiff::WaitForError(const QString& text)
+{
+    QDeadlineTimer deadline(120000);
+    process_.setReadChannel(QProcess::StandardError);
+    while (!Err().contains(text) && !deadline.hasExpired()) {
+        if (!process_.waitForReadyRead(100) && process_.state() == QProcess::NotRunning)
+            break;
+    }
+    process_.setReadChannel(QProcess::StandardOutput);
+    return Err().contains(text);
+}
+
+int TSkiff::Exit(int waitMs)
+{
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(waitMs))
+        return -2;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+void TSkiff::Signal(int signal)
+{
+    ::kill(pid_t(process_.processId()), signal);
+}
+
+QStringList TSkiff::Out()
+{
+    out_ += QString::fromUtf8(process_.readAllStandardOutput());
+    return out_.split('\n', Qt::SkipEmptyParts);
+}
+
+QString TSkiff::Err()
+{
+    err_ += QString::fromUtf8(process_.readAllStandardError());
+    return err_;
 }
 
 TFolderState FolderState(const QString& folder)

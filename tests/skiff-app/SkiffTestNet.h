@@ -107,6 +107,31 @@ private:
     std::thread acceptThread_;
 };
 
+// A Skiff program started as a process of its own (`skiff`, the command
+// line, or `Skiff`, the window program; or any program named by its full
+// path), its output kept line by line. It is killed if it still runs when
+// this goes.
+class TSkiff {
+public:
+    explicit TSkiff(const QStringList& arguments, const QString& program = "skiff");
+    ~TSkiff();
+    // Waits until the process has printed `line` on its output.
+    bool WaitForLine(const QString& line);
+    // Waits until the process has written `text` on its error output.
+    bool WaitForError(const QString& text);
+    // The exit status once the process has ended within `waitMs`; -1 when it
+    // crashed or was killed, -2 when it still runs.
+    int Exit(int waitMs = 300000);
+    void Signal(int signal);
+    QStringList Out();
+    QString Err();
+
+private:
+    QProcess process_;
+    QString out_;
+    QString err_;
+};
+
 // The answers of a well-behaved receiver that writes nothing.
 QByteArray PlainReceiverAnswer(int code, const QByteArray& message);
 
