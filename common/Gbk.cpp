@@ -93,7 +93,9 @@ QString leftBytes(QStringView text, qsizetype maxBytes)
 {
     if (maxBytes <= 0)
         return {};
-    if (text.size() <= maxBytes && isAscii(text))
+    // A UTF-16 unit never takes more than four bytes (a pair of them four in
+    // all), so a short text needs no encoding to know that it fits.
+    if (text.size() <= maxBytes / 4 || (text.size() <= maxBytes && isAscii(text)))
         return text.toString();
     // A character takes at least one byte, so anything past maxBytes
     // characters is cut anyway; keep a surrogate pair together.
