@@ -54,6 +54,15 @@ QString PeerAddress(int fd)
     return ok ? QHostAddress(ipv4).toString() : peer.toString();
 }
 
+// The answer says that a block of the piece went into its file.
+bool IsPieceDataWritten(QByteArrayView answer)
+{
+    if (answer.size() != HeaderSize)
+        return false;
+    const int code = ParseHeader(answer);
+    return code == CodeFirstWritten || code == CodeBlockWritten || code == CodePieceComplete;
+}
+
 // Sends all of the answer; false when the socket broke or stayed full for the
 // send time-out.
 bool SendAll(int fd, QByteArrayView answer)
@@ -127,8 +136,7 @@ void TFileServerThread::run()
                 ReceiverHandle(QByteArrayView(pending).first(length), connection);
             pending.remove(0, length);
             sincePartStarted.start();
-            if (reply.code == CodeFirstBlock || reply.code == CodeBlock ||
-                reply.code == CodeLastBlock)
+            if (IsPieceDataWritten(reply.answer))
                 sinceData.start();
             // A failed send marks the connection closed; nothing is raised.
             if (!reply.answer.isEmpty())
