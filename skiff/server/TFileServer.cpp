@@ -124,9 +124,10 @@ void TFileServer::Refuse(qintptr descriptor)
     ++refusedSinceReport_;
     if (refusalReported_.isValid() && !refusalReported_.hasExpired(RefusalReportMs))
         return;
-    emit ReceiveLog(QStringLiteral("连接过多：同时最多%1个连接，已关闭%2个新连接")
-                        .arg(MaxConnections)
-                        .arg(refusedSinceReport_));
+    emit ReceiveLog(
+        QStringLiteral("连接过多：同时最多%1个连接，新连接被立即关闭（自上次报告以来%2个）")
+            .arg(MaxConnections)
+            .arg(refusedSinceReport_));
     refusalReported_.start();
     refusedSinceReport_ = 0;
 }
