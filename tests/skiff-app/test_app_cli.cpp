@@ -238,8 +238,14 @@ TEST(ReceiverFaults, EightyIdleConnectionsThenARealSend)
     for (int i = 0; i < 80; ++i)
         idle.push_back(ConnectRaw(43981));
     ASSERT_TRUE(std::all_of(idle.begin(), idle.end(), [](int fd) { return fd >= 0; }));
-    QThread::msleep(300);
-    EXPECT_EQ(std::count_if(idle.begin(), idle.end(), [](int fd) { return ClosedByPeer(fd); }), 16);
+    const auto closed = [&idle] {
+        return std::count_if(idle.begin(), idle.end(), [](int fd) { return ClosedByPeer(fd); });
+    };
+    QDeadlineTimer deadline(30000);
+    while (closed() < 16 && !deadline.hasExpired())
+        QThread::msleep(10);
+    QThread::msleep(200); // the others stay open
+    EXPECT_EQ(closed(), 16);
     for (int fd : idle)
         ::close(fd);
     TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "10"});

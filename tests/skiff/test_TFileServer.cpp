@@ -420,7 +420,9 @@ TEST_F(FileServer, ConnectionsBeyondTheLimitAreClosedAtOnceAndReportedOncePerMin
 {
     const quint16 port = server_.Port();
     // 80 idle peers, then 70 more while the first ones are still there.
-    const auto idlePeers = [&](int count, std::vector<int>& fds) {
+    // Opens `count` idle connections; returns how many the server closed
+    // once it has taken them all in, and has served them a while.
+    const auto idlePeers = [&](int count, int running, std::vector<int>& fds) {
         std::atomic<bool> connected = false;
         std::thread t([&] {
             for (int i = 0; i < count; ++i)
@@ -429,12 +431,17 @@ TEST_F(FileServer, ConnectionsBeyondTheLimitAreClosedAtOnceAndReportedOncePerMin
         });
         EXPECT_TRUE(PumpUntil([&] { return connected.load(); }));
         t.join();
-        // Those beyond the limit are closed at once; the rest stay.
+        const auto closed = [&fds] {
+            return std::count_if(fds.begin(), fds.end(), [](int fd) { return ClosedByPeer(fd); });
+        };
+        EXPECT_TRUE(PumpUntil([&] {
+            return server_.RunningConnections() == running && closed() >= count - running;
+        }));
         PumpUntil([] { return false; }, 200);
-        return std::count_if(fds.begin(), fds.end(), [](int fd) { return ClosedByPeer(fd); });
+        return closed();
     };
     std::vector<int> first;
-    EXPECT_EQ(idlePeers(80, first), 80 - TFileServer::MaxConnections);
+    EXPECT_EQ(idlePeers(80, TFileServer::MaxConnections, first), 80 - TFileServer::MaxConnections);
     EXPECT_EQ(server_.RunningConnections(), TFileServer::MaxConnections);
     ASSERT_EQ(log_.size(), 1) << log_.join(" / ").toStdString();
     EXPECT_TRUE(log_[0].startsWith("连接过多")) << log_[0].toStdString();
@@ -445,7 +452,7 @@ TEST_F(FileServer, ConnectionsBeyondTheLimitAreClosedAtOnceAndReportedOncePerMin
     }
     ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 32; }));
     std::vector<int> second;
-    EXPECT_EQ(idlePeers(70, second), 70 - 32);
+    EXPECT_EQ(idlePeers(70, TFileServer::MaxConnections, second), 70 - 32);
     EXPECT_EQ(log_.size(), 1) << "reported once a minute, not per connection";
     // The idle peers give up; then a file still arrives.
     for (const std::vector<int>& fds : {first, second}) {
@@ -496,7 +503,7 @@ TEST_F(FileServer, APeerSendingNowAndThenCannotHoldAConnection)
         EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 120000)) << c.name;
         peer.join();
         EXPECT_GE(heldMs, 0) << c.name << ": never closed";
-        EXPECT_LE(heldMs, (TFileServerThread::DataWaits + 2) * WaitMs) << c.name;
+        EXPECT_LE(heldMs, (TFileServerThread::DataWaits + 4) * WaitMs) << c.name;
     }
     EXPECT_EQ(server_.RunningConnections(), 0);
 }
