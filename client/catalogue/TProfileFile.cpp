@@ -22,6 +22,21 @@ QStringView trimBlanks(QStringView s)
     return s.sliced(begin, end - begin);
 }
 
+QChar lowered(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
+    return c.toLower();
+}
+
+// Lowers the characters of `span` in place; `span` lies in `text`.
+void lowerIn(QString& text, QStringView span)
+{
+    QChar* out = text.data() + (span.data() - text.constData());
+    for (QChar c : span)
+        *out++ = lowered(c);
+}
+
 } // namespace
 
 TProfileFile TProfileFile::Load(const QString& path)
@@ -32,24 +47,55 @@ TProfileFile TProfileFile::Load(const QString& path)
     return Parse(file.readAll());
 }
 
+QString TProfileFile::IndexName(QStringView name)
+{
+    QString folded = name.toString();
+    lowerIn(folded, folded);
+    return folded;
+}
+
+QStringView TProfileFile::fit(QStringView value)
+{
+    // A UTF-16 unit takes at most four bytes: short values need no cut.
+    if (value.size() <= MaxValueBytes / 4)
+        return value;
+    const QString cut = Gbk::leftBytes(value, MaxValueBytes);
+    if (value.startsWith(cut))
+        return value.first(cut.size());
+    cut_.append(cut);
+    return cut_.constLast();
+}
+
 TProfileFile TProfileFile::Parse(const QByteArray& gbkBytes)
 {
     TProfileFile profile;
-    const QString text = Gbk::decode(gbkBytes);
-    QHash<QString, QString>* current = nullptr;
+    profile.text_ = Gbk::decode(gbkBytes);
+    // Names are matched lowered: a copy of the text whose names alone are
+    // lowered as they are met.
+    profile.folded_ = profile.text_;
+    profile.folded_.detach();
+    const QStringView text(profile.text_);
+    const QStringView folded(profile.folded_);
+    Section* current = nullptr;
 
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype end = pos;
         while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
             ++end;
-        const QStringView line = trimBlanks(QStringView(text).sliced(pos, end - pos));
+        qsizetype begin = pos;
         pos = end + 1;
+        while (begin < end && isBlank(text[begin]))
+            ++begin;
+        while (end > begin && isBlank(text[end - 1]))
+            --end;
+        const QStringView line = text.sliced(begin, end - begin);
 
         if (line.startsWith(u'[')) {
             const qsizetype close = line.lastIndexOf(u']');
             if (close > 0) {
-                const QString name = IndexName(trimBlanks(line.sliced(1, close - 1)).toString());
+                const QStringView name = trimBlanks(folded.sliced(begin + 1, close - 1));
+                lowerIn(profile.folded_, name);
                 current = &profile.sections_[name];
                 continue;
             }
@@ -57,11 +103,12 @@ TProfileFile TProfileFile::Parse(const QByteArray& gbkBytes)
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0 || current == nullptr)
             continue;
-        const QString key = IndexName(trimBlanks(line.first(eq)).toString());
-        if (current->contains(key))
-            continue;
-        QStringView value = trimBlanks(line.sliced(eq + 1));
-        current->insert(key, Gbk::leftBytes(value, MaxValueBytes));
+        const QStringView key = trimBlanks(folded.sliced(begin, eq));
+        lowerIn(profile.folded_, key);
+        // The first line of a key counts: a slot made just now is null.
+        QStringView& slot = (*current)[key];
+        if (slot.isNull())
+            slot = profile.fit(trimBlanks(line.sliced(eq + 1)));
     }
     return profile;
 }
@@ -72,7 +119,7 @@ const TProfileFile::Section* TProfileFile::FindSection(const QString& section) c
     return s == sections_.cend() ? nullptr : &*s;
 }
 
-const QString* TProfileFile::Find(const QString& section, const QString& key) const
+const QStringView* TProfileFile::Find(const QString& section, const QString& key) const
 {
     const Section* s = FindSection(section);
     if (!s)
@@ -84,7 +131,10 @@ const QString* TProfileFile::Find(const QString& section, const QString& key) co
 QString TProfileFile::ReadString(const Section* section, const QString& indexedKey,
                                  const QString& defaultValue)
 {
-    return section ? section->value(indexedKey, defaultValue) : defaultValue;
+    if (!section)
+        return defaultValue;
+    const auto k = section->constFind(indexedKey);
+    return k == section->cend() ? defaultValue : k->toString();
 }
 
 bool TProfileFile::Contains(const QString& section, const QString& key) const
@@ -95,8 +145,8 @@ bool TProfileFile::Contains(const QString& section, const QString& key) const
 QString TProfileFile::ReadString(const QString& section, const QString& key,
                                  const QString& defaultValue) const
 {
-    const QString* value = Find(section, key);
-    return value ? *value : defaultValue;
+    const QStringView* value = Find(section, key);
+    return value ? value->toString() : defaultValue;
 }
 
 bool TProfileFile::ParseInteger(const QString& text, qint32* value)
@@ -121,9 +171,9 @@ bool TProfileFile::ParseInteger(const QString& text, qint32* value)
 qint32 TProfileFile::ReadInteger(const QString& section, const QString& key,
                                  qint32 defaultValue) const
 {
-    const QString* text = Find(section, key);
+    const QStringView* text = Find(section, key);
     qint32 value = defaultValue;
-    if (text && ParseInteger(*text, &value))
+    if (text && ParseInteger(text->toString(), &value))
         return value;
     return defaultValue;
 }

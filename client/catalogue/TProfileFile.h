@@ -36,17 +36,24 @@ public:
 
     // Many keys of one section: the section is looked up once and each key is
     // given in index form (IndexName), so that nothing is lower-cased again.
-    using Section = QHash<QString, QString>;
+    // Names and values are views into the file's text, which the index keeps:
+    // reading a file makes no string per line.
+    using Section = QHash<QStringView, QStringView>;
     // The section's keys, or nullptr when the file has no such section.
     const Section* FindSection(const QString& section) const;
-    // The form section and key names are matched in.
-    static QString IndexName(const QString& name) { return name.toLower(); }
+    // The form section and key names are matched in: each character lowered.
+    static QString IndexName(QStringView name);
     static QString ReadString(const Section* section, const QString& indexedKey,
                               const QString& defaultValue);
 
 private:
-    const QString* Find(const QString& section, const QString& key) const;
+    const QStringView* Find(const QString& section, const QString& key) const;
+    // `value` cut to MaxValueBytes, as a view that lives as long as the index.
+    QStringView fit(QStringView value);
 
-    // Lower-cased section -> lower-cased key -> value.
-    QHash<QString, Section> sections_;
+    QString text_;       // the decoded file
+    QString folded_;     // the same, each character lowered: the names are read here
+    QList<QString> cut_; // values that a cut changed beyond a prefix
+    // Lowered section -> lowered key -> value.
+    QHash<QStringView, Section> sections_;
 };
