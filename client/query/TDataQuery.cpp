@@ -1,0 +1,133 @@
+#include "TDataQuery.h"
+
+#include "TDBDataModule.h"
+#include "TDBQuery.h"
+#include "TMessages.h"
+#include "TQueryValue.h"
+#include "TSelectBuilder.h"
+
+#include <algorithm>
+
+const QStringList& TDataQuery::Operators()
+{
+    static const QStringList operators{QStringLiteral(">"), QStringLiteral(">="),
+                                       QStringLiteral("="), QStringLiteral("<="),
+                                       QStringLiteral("<"), QStringLiteral("<>")};
+    return operators;
+}
+
+QString QueryPrefixFor(const TINIParams& catalogue, const QString& previous)
+{
+    if (!catalogue.DBParamsNameOptions.contains(QStringLiteral("User ID")))
+        return previous;
+    return TablePrefixFor(catalogue);
+}
+
+TDataQuery::TDataQuery(const QString& programFolder, const TSystemList& systems,
+                       const QString& viewRecFlag, TDBDataModule& db)
+    : programFolder_(programFolder), systems_(systems), viewRecFlag_(viewRecFlag), db_(db)
+{
+    ResetCatalogue(catalogue_);
+}
+
+bool TDataQuery::ChooseSystem(int system)
+{
+    if (IsBlankText(systems_.SystemNames.value(system)))
+        return false;
+    system_ = system;
+    table_ = -1;
+    fields_.clear();
+    captions_.clear();
+    ResetCatalogue(catalogue_);
+    LoadProject(catalogue_, ProjectFilePath(programFolder_, systems_.SystemProjects.value(system)));
+    prefix_ = QueryPrefixFor(catalogue_, prefix_);
+    if (catalogue_.TableCount > 0)
+        ChooseTable(0);
+    return true;
+}
+
+QStringList TDataQuery::TableEntries() const
+{
+    QStringList entries;
+    for (int t = 0; t < catalogue_.TableCount; ++t) {
+        const QStringList fields = SplitPlusList(catalogue_.FieldNameOptions.value(t));
+        const QStringList captions = SplitPlusList(catalogue_.FieldDetailOptions.value(t));
+        const QString treeName = catalogue_.TableTreeNameOptions.value(t);
+        const auto at = std::find_if(fields.cbegin(), fields.cend(), [&](const QString& f) {
+            return f.compare(treeName, Qt::CaseInsensitive) == 0;
+        });
+        const qsizetype position = at - fields.cbegin();
+        entries.append(at != fields.cend() && position < captions.size()
+                           ? captions[position]
+                           : catalogue_.TableName.value(t));
+    }
+    return entries;
+}
+
+bool TDataQuery::ChooseTable(int table)
+{
+    if (table < 0 || table >= catalogue_.TableCount || IsBlankText(TableEntries().value(table)))
+        return false;
+    table_ = table;
+    fields_ = SplitPlusList(catalogue_.FieldNameOptions.value(table));
+    const QStringList captions = SplitPlusList(catalogue_.FieldDetailOptions.value(table));
+    captions_.clear();
+    for (qsizetype i = 0; i < fields_.size(); ++i)
+        captions_.append(captions.value(i));
+    return true;
+}
+
+TStatement TDataQuery::BuildStatement(int field, const QString& op, const QString& value) const
+{
+    const TSelectBuilder builder(catalogue_, prefix_, viewRecFlag_);
+    TStatement s;
+    s.Text = QStringLiteral("Select  ") + builder.ColumnPart(table_, false) +
+             QStringLiteral(" from ") + builder.QualifiedTable(table_) +
+             QStringLiteral(" WHERE RecFlag='") + viewRecFlag_ + u'\'';
+    if (!value.isEmpty()) {
+        s.Text += QStringLiteral(" AND ") + fields_.value(field) + op + u'?';
+        s.Params.append(value);
+    }
+    s.Text += QStringLiteral(" order by ") + catalogue_.TableIndexOptions.value(table_) +
+              QStringLiteral(" ASC");
+    return s;
+}
+
+TDataQuery::Outcome TDataQuery::Query(int field, const QString& op, const QString& typed,
+                                      TQueryResult& result)
+{
+    if (system_ < 0 || table_ < 0 || field < 0 || field >= fields_.size() ||
+        !Operators().contains(op))
+        return NotChosen;
+    const QString& connect = catalogue_.ConnectString;
+    const QString table = prefix_ + catalogue_.TableName.value(table_);
+
+    QString value;
+    if (!IsBlankText(typed)) {
+        // The column's type decides the value's form; a table whose columns
+        // cannot be read takes the value as text, and the select below
+        // reports why it fails.
+        QList<TDBColumn> columns;
+        TValueForm form = TValueForm::Text;
+        if (db_.DescribeTable(connect, table, columns))
+            for (const TDBColumn& c : std::as_const(columns))
+                if (c.Name.compare(fields_[field], Qt::CaseInsensitive) == 0) {
+                    form = ValueFormOf(c);
+                    break;
+                }
+        const std::optional<QString> converted = ConvertValue(form, typed);
+        if (!converted) {
+            const QString caption = captions_[field].isEmpty() ? fields_[field] : captions_[field];
+            TMessages::Instance().Warning(ValueFormMessage(caption, typed, form));
+            return WrongValue;
+        }
+        value = *converted;
+    }
+
+    TDBQuery query;
+    db_.OpenQuery(connect, BuildStatement(field, op, value), query);
+    const bool ran = query.Active();
+    result = TQueryResult::Read(captions_, query);
+    query.Close();
+    return ran ? Ran : Failed;
+}

@@ -1,0 +1,200 @@
+#include "UnitQuery.h"
+
+#include "CentreOnScreen.h"
+#include "SongFont.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+constexpr int Width = 704;
+constexpr int Height = 475;
+constexpr int TopBand = 73;
+constexpr int BottomBand = 27;
+constexpr int RunBoxWidth = 159;
+constexpr int ControlHeight = 21;
+
+const QColor TextColour(0, 0, 255);
+
+QComboBox* DropDownList(QWidget* parent, const char* name, int left, int top, int width)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(left, top, width, ControlHeight);
+    box->setMaxVisibleItems(16);
+    return box;
+}
+
+// A caption standing left of its control, ending just before it.
+void CaptionFor(QWidget* control, const QString& text, int left)
+{
+    auto* label = new QLabel(text, control->parentWidget());
+    label->setBuddy(control);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QRect r = control->geometry();
+    label->setGeometry(left, r.top(), r.left() - left, r.height());
+}
+
+QToolButton* FlatButton(QWidget* parent, const char* name, const QString& caption, int left)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setAutoRaise(true);
+    button->setGeometry(left, 24, 60, 36);
+    return button;
+}
+
+} // namespace
+
+TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
+                       const QString& viewRecFlag, TDBDataModule& db, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      query_(programFolder, systems, viewRecFlag, db), result_(new TQueryResultModel(this))
+{
+    setObjectName(QStringLiteral("FormQuery"));
+    setWindowTitle(QStringLiteral("数据查询"));
+    setModal(true);
+    setFixedSize(Width, Height);
+    setFont(SongFont());
+    QPalette colours = palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        colours.setColor(role, Qt::white);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(role, TextColour);
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    GroupBoxOptions = new QGroupBox(QStringLiteral("查询选项"), this);
+    GroupBoxOptions->setObjectName(QStringLiteral("GroupBoxOptions"));
+    GroupBoxOptions->setGeometry(0, 0, Width - RunBoxWidth, TopBand);
+    ComboBoxSystem = DropDownList(GroupBoxOptions, "ComboBoxSystem", 104, 16, 145);
+    ComboBoxTable = DropDownList(GroupBoxOptions, "ComboBoxTable", 336, 16, 185);
+    ComboBoxField = DropDownList(GroupBoxOptions, "ComboBoxField", 104, 40, 145);
+    ComboBoxCondi = DropDownList(GroupBoxOptions, "ComboBoxCondi", 256, 40, 41);
+    ComboBoxCondi->addItems(TDataQuery::Operators());
+    EditValue = new QLineEdit(GroupBoxOptions);
+    EditValue->setObjectName(QStringLiteral("EditValue"));
+    EditValue->setGeometry(304, 40, 217, ControlHeight);
+    CaptionFor(ComboBoxSystem, QStringLiteral("请选择系统："), 4);
+    CaptionFor(ComboBoxTable, QStringLiteral("请选择数据表："), 250);
+    CaptionFor(ComboBoxField, QStringLiteral("请选择查询条件："), 4);
+
+    GroupBoxRun = new QGroupBox(QStringLiteral("执行选项"), this);
+    GroupBoxRun->setObjectName(QStringLiteral("GroupBoxRun"));
+    GroupBoxRun->setGeometry(Width - RunBoxWidth, 0, RunBoxWidth, TopBand);
+    SpeedButton1 = FlatButton(GroupBoxRun, "SpeedButton1", QStringLiteral("查询"), 16);
+    SpeedButton2 = FlatButton(GroupBoxRun, "SpeedButton2", QStringLiteral("关闭"), 83);
+
+    ListviewDetail = new QTreeView(this);
+    ListviewDetail->setObjectName(QStringLiteral("ListviewDetail"));
+    ListviewDetail->setGeometry(0, TopBand, Width, Height - TopBand - BottomBand);
+    ListviewDetail->setModel(result_);
+    ListviewDetail->setRootIsDecorated(false);
+    ListviewDetail->setItemsExpandable(false);
+    ListviewDetail->setUniformRowHeights(true); // rows are laid out without measuring each
+    ListviewDetail->setAllColumnsShowFocus(true);
+    ListviewDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListviewDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListviewDetail->header()->setStretchLastSection(false);
+    ListviewDetail->header()->setSectionResizeMode(QHeaderView::Interactive);
+
+    auto* bottom = new QWidget(this);
+    bottom->setGeometry(0, Height - BottomBand, Width, BottomBand);
+    LabelSum = new QLabel(bottom);
+    LabelSum->setObjectName(QStringLiteral("LabelSum"));
+    LabelSum->setGeometry(40, 0, Width - 80, BottomBand);
+
+    connect(ComboBoxSystem, &QComboBox::currentIndexChanged, this,
+            &TFormQuery::ComboBoxSystemChange);
+    connect(ComboBoxTable, &QComboBox::currentIndexChanged, this, &TFormQuery::ComboBoxTableChange);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFormQuery::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TFormQuery::SpeedButton2Click);
+    // Enter in the value runs the query, as the button does.
+    connect(EditValue, &QLineEdit::returnPressed, this, &TFormQuery::SpeedButton1Click);
+
+    FormCreate();
+}
+
+void TFormQuery::Run(const QString& programFolder, const TSystemList& systems,
+                     const QString& viewRecFlag, TDBDataModule& db, QWidget* parent)
+{
+    TFormQuery form(programFolder, systems, viewRecFlag, db, parent);
+    form.exec();
+}
+
+void TFormQuery::showEvent(QShowEvent* event)
+{
+    CentreOnScreen(*this);
+    QDialog::showEvent(event);
+}
+
+void TFormQuery::FormCreate()
+{
+    ComboBoxCondi->setCurrentIndex(0);
+    {
+        const QSignalBlocker quiet(ComboBoxSystem);
+        ComboBoxSystem->addItems(query_.Systems().SystemNames);
+        ComboBoxSystem->setCurrentIndex(ComboBoxSystem->count() > 0 ? 0 : -1);
+    }
+    ComboBoxSystemChange();
+}
+
+void TFormQuery::ComboBoxSystemChange()
+{
+    if (!query_.ChooseSystem(ComboBoxSystem->currentIndex()))
+        return;
+    {
+        const QSignalBlocker quiet(ComboBoxTable);
+        ComboBoxTable->clear();
+        ComboBoxTable->addItems(query_.TableEntries());
+        ComboBoxTable->setCurrentIndex(ComboBoxTable->count() > 0 ? 0 : -1);
+    }
+    ComboBoxTableChange();
+}
+
+void TFormQuery::ComboBoxTableChange()
+{
+    if (!query_.ChooseTable(ComboBoxTable->currentIndex()))
+        return;
+    ComboBoxField->clear();
+    ComboBoxField->addItems(query_.FieldCaptions());
+    ComboBoxField->setCurrentIndex(ComboBoxField->count() > 0 ? 0 : -1);
+}
+
+void TFormQuery::SpeedButton1Click()
+{
+    // A blank system or table entry loads nothing, and leaves nothing to ask.
+    if (ComboBoxSystem->currentIndex() < 0 ||
+        ComboBoxSystem->currentIndex() != query_.ChosenSystem() ||
+        ComboBoxTable->currentIndex() < 0 || ComboBoxTable->currentIndex() != query_.ChosenTable())
+        return;
+    TQueryResult result;
+    const TDataQuery::Outcome outcome = query_.Query(
+        ComboBoxField->currentIndex(), ComboBoxCondi->currentText(), EditValue->text(), result);
+    if (outcome == TDataQuery::Ran || outcome == TDataQuery::Failed)
+        ShowResult(std::move(result));
+}
+
+void TFormQuery::ShowResult(TQueryResult result)
+{
+    ListviewDetail->setUpdatesEnabled(false);
+    LabelSum->setText(result.SumText());
+    const QList<int> widths = result.Widths;
+    result_->SetResult(std::move(result));
+    for (qsizetype c = 0; c < widths.size(); ++c)
+        ListviewDetail->header()->resizeSection(int(c), widths[c]);
+    ListviewDetail->setUpdatesEnabled(true);
+}
+
+void TFormQuery::SpeedButton2Click()
+{
+    close();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "TDataQuery.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QTreeView;
+class TDBDataModule;
+class TQueryResultModel;
+
+// "数据查询": one condition on any table of any system, with a catalogue of its
+// own so the main window's open system stays as it is. The rules live in
+// TDataQuery; the window only fills its lists and shows the result.
+//
+// The main window opens it modally from "高级查找..." with what it holds:
+//     TFormQuery::Run(session.ProgramFolder, session.Systems, session.ViewRecFlag, db, this);
+class TFormQuery : public QDialog {
+    Q_OBJECT
+
+public:
+    TFormQuery(const QString& programFolder, const TSystemList& systems, const QString& viewRecFlag,
+               TDBDataModule& db, QWidget* parent = nullptr);
+
+    // Shows the window modally until "关闭" or the window's close button.
+    static void Run(const QString& programFolder, const TSystemList& systems,
+                    const QString& viewRecFlag, TDBDataModule& db, QWidget* parent = nullptr);
+
+    void FormCreate();
+    void ComboBoxSystemChange();
+    void ComboBoxTableChange();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
+    TDataQuery& Query() { return query_; }
+    TQueryResultModel& Result() { return *result_; }
+
+    QGroupBox* GroupBoxOptions;
+    QGroupBox* GroupBoxRun;
+    QComboBox* ComboBoxSystem;
+    QComboBox* ComboBoxTable;
+    QComboBox* ComboBoxField;
+    QComboBox* ComboBoxCondi;
+    QLineEdit* EditValue;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QTreeView* ListviewDetail;
+    QLabel* LabelSum;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowResult(TQueryResult result);
+
+    TDataQuery query_;
+    TQueryResultModel* result_;
+};

@@ -1,0 +1,171 @@
+#include "QueryFixture.h"
+#include "UnitQuery.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Items(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
+
+struct Window {
+    explicit Window(TBackend backend = TBackend::SQLite) : f(backend)
+    {
+        f.AddCustomSystem("便签", "Notes", {"NID integer, Body varchar(40), RecFlag varchar(1)"},
+                          "[TableDetailOptions]\nTableName0=%T0%\n[TableIndexOptions]\n%T0%=NID\n"
+                          "[TableTreeNameOptions]\n%T0%=Body\n[FieldNameOptions]\n%T0%=Body+NID\n"
+                          "[FieldDetailOptions]\n%T0%=正文+号\n");
+        f.WriteSystemList();
+        systems.ReadSystemList(f.Folder.Path("system.ini"));
+        form = std::make_unique<TFormQuery>(f.Folder.Path() + '/', systems, "0", f.Db);
+    }
+
+    void Ask(const QString& field, const QString& op, const QString& value)
+    {
+        form->ComboBoxField->setCurrentText(field);
+        form->ComboBoxCondi->setCurrentText(op);
+        form->EditValue->setText(value);
+        form->SpeedButton1->click();
+    }
+
+    QStringList Column(int column) const
+    {
+        QStringList cells;
+        const QAbstractItemModel* m = form->ListviewDetail->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            cells.append(m->index(r, column).data().toString());
+        return cells;
+    }
+
+    TQueryFixture f;
+    TSystemList systems;
+    std::unique_ptr<TFormQuery> form;
+};
+
+TEST(FormQuery, OpensOnTheFirstSystemItsFirstTableAndTheFirstOperator)
+{
+    Window w;
+    TFormQuery& q = *w.form;
+    EXPECT_EQ(q.windowTitle(), "数据查询");
+    EXPECT_EQ(q.size(), QSize(704, 475));
+    EXPECT_EQ(q.GroupBoxOptions->title(), "查询选项");
+    EXPECT_EQ(q.GroupBoxRun->title(), "执行选项");
+    EXPECT_EQ(q.GroupBoxRun->width(), 159);
+    EXPECT_EQ(q.SpeedButton1->text(), "查询");
+    EXPECT_EQ(q.SpeedButton2->text(), "关闭");
+    EXPECT_EQ(q.ComboBoxSystem->geometry(), QRect(104, 16, 145, 21));
+    EXPECT_EQ(q.EditValue->geometry(), QRect(304, 40, 217, 21));
+    EXPECT_EQ(q.LabelSum->parentWidget()->geometry(), QRect(0, 448, 704, 27));
+    EXPECT_EQ(q.LabelSum->x(), 40);
+    EXPECT_FALSE(q.ComboBoxSystem->isEditable());
+
+    EXPECT_EQ(Items(q.ComboBoxSystem), QStringList({"商店", "便签"}));
+    EXPECT_EQ(q.ComboBoxSystem->currentIndex(), 0);
+    EXPECT_EQ(Items(q.ComboBoxTable), QStringList({"名称", w.f.Table("Shop", 1)}));
+    EXPECT_EQ(q.ComboBoxTable->currentIndex(), 0);
+    EXPECT_EQ(Items(q.ComboBoxField),
+              QStringList({"名称", "编号", "代码", "数量", "价格", "日期"}));
+    EXPECT_EQ(q.ComboBoxField->currentIndex(), 0);
+    EXPECT_EQ(Items(q.ComboBoxCondi), QStringList({">", ">=", "=", "<=", "<", "<>"}));
+    EXPECT_EQ(q.ComboBoxCondi->currentText(), ">");
+
+    // Another table shows its captions; another system its tables, the first chosen.
+    q.ComboBoxTable->setCurrentIndex(1);
+    EXPECT_EQ(Items(q.ComboBoxField), QStringList({"内容", "序号"}));
+    q.ComboBoxSystem->setCurrentIndex(1);
+    EXPECT_EQ(Items(q.ComboBoxTable), QStringList{"正文"});
+    EXPECT_EQ(q.ComboBoxTable->currentIndex(), 0);
+    EXPECT_EQ(Items(q.ComboBoxField), QStringList({"正文", "号"}));
+    EXPECT_TRUE(w.f.Messages.entries.isEmpty());
+}
+
+TEST(FormQuery, TheQueryFillsTheListNumbersItsRowsAndCountsThem)
+{
+    Window w;
+    TFormQuery& q = *w.form;
+    w.Ask("数量", "<>", "10");
+    const QAbstractItemModel* m = q.ListviewDetail->model();
+    ASSERT_EQ(m->columnCount(), 7);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "编号");
+    EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), "数量");
+    EXPECT_EQ(w.Column(0), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(w.Column(2), QStringList({"1", "3", "4"}));
+    EXPECT_EQ(q.LabelSum->text(), "共查询到:3条数据");
+    // The last row ("X' OR '1'='1", 4, "50", 50, 0.5, 2021-02-03) decides the widths.
+    const QHeaderView* h = q.ListviewDetail->header();
+    const QList<int> widths{48, 8 * 12 + 40, 48, 56, 56, 64, 8 * 10 + 40};
+    for (int c = 0; c < widths.size(); ++c)
+        EXPECT_EQ(h->sectionSize(c), widths[c]) << c;
+    EXPECT_EQ(h->sectionResizeMode(1), QHeaderView::Interactive);
+
+    // Enter in the value runs the query too.
+    q.EditValue->setText("O'Brien");
+    q.ComboBoxField->setCurrentText("名称");
+    q.ComboBoxCondi->setCurrentText("=");
+    emit q.EditValue->returnPressed();
+    EXPECT_EQ(w.Column(1), QStringList{"O'Brien"});
+    EXPECT_EQ(q.LabelSum->text(), "共查询到:1条数据");
+    EXPECT_TRUE(w.f.Messages.entries.isEmpty()) << w.f.Messages.Texts().join('\n').toStdString();
+}
+
+TEST(FormQuery, AWrongValueKeepsTheResultAndAFailedQueryEmptiesIt)
+{
+    Window w;
+    TFormQuery& q = *w.form;
+    w.Ask("数量", ">=", "50");
+    ASSERT_EQ(w.Column(2), QStringList({"3", "4"}));
+
+    w.Ask("日期", ">", "32/13");
+    ASSERT_EQ(w.f.Messages.entries.size(), 1);
+    EXPECT_EQ(w.f.Messages.entries[0].text,
+              "查询值“32/13”不适用于字段“日期”：该字段的值应为日期，例如 2024-03-15。");
+    EXPECT_EQ(w.Column(2), QStringList({"3", "4"}));
+    EXPECT_EQ(q.LabelSum->text(), "共查询到:2条数据");
+
+    w.f.Messages.Clear();
+    ASSERT_TRUE(w.f.Exec("drop table " + w.f.ShopTable()));
+    w.Ask("数量", ">=", "50");
+    EXPECT_EQ(q.ListviewDetail->model()->rowCount(), 0);
+    EXPECT_EQ(q.LabelSum->text(), "共查询到:0条数据");
+    ASSERT_FALSE(w.f.Messages.entries.isEmpty());
+    EXPECT_TRUE(w.f.Messages.entries.last().text.startsWith("取得数据发生错误"));
+}
+
+TEST(FormQuery, CloseEndsTheWindow)
+{
+    Window w;
+    w.form->show();
+    ASSERT_TRUE(w.form->isVisible());
+    w.form->SpeedButton2->click();
+    EXPECT_FALSE(w.form->isVisible());
+}
+
+// Run by hand for a look at the window:
+//   xvfb-run -a test_query_form --gtest_also_run_disabled_tests --gtest_filter=*Screenshot*
+// with SHELL_SCREENSHOT naming the picture to write (and QT_QPA_PLATFORM unset).
+TEST(FormQuery, DISABLED_Screenshot)
+{
+    Window w;
+    w.Ask("数量", ">", "0");
+    w.form->show();
+    w.form->ComboBoxCondi->setCurrentText(">");
+    QApplication::processEvents();
+    const QString path = qEnvironmentVariable("SHELL_SCREENSHOT", "/tmp/query-window.png");
+    EXPECT_TRUE(w.form->grab().save(path));
+}
+
+} // namespace
