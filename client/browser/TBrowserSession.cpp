@@ -30,7 +30,6 @@ TBrowserSession::TBrowserSession(const QString& programFolder, bool recycleBinIn
       ViewRecFlag(recycleBinInstance ? QStringLiteral("1") : QStringLiteral("0")), db_(db)
 {
     ResetCatalogue(Catalogue);
-    resetHistory();
 }
 
 void TBrowserSession::ReadSystemList()
@@ -78,9 +77,12 @@ void TBrowserSession::OpenProject(const QString& projectName)
 {
     Paging.SetFresh(true);
     ShownPage = -2;
-    resetHistory();
+    NavigationHistory.Reset();
+    Navigating = false;
     NewRecordPending = false;
     RecordSaved = false;
+    if (host_)
+        host_->ProjectOpened();
     ResetCatalogue(Catalogue);
     LoadProject(Catalogue, ProjectFilePath(ProgramFolder, projectName));
     TablePrefix = TablePrefixFor(Catalogue);
@@ -166,11 +168,9 @@ bool TBrowserSession::PruneTree()
     return first != None;
 }
 
-void TBrowserSession::resetHistory()
+void TBrowserSession::ForgetRemovedNodes()
 {
-    NavigationHistory = QList<NodeId>(HistorySize, None);
-    HistoryCursor = HistorySize - 1;
-    Navigating = false;
+    NavigationHistory.Purge([this](NodeId node) { return !Tree.IsAlive(node); });
 }
 
 TBrowserView TBrowserSession::TreeViewChange(NodeId selected)
@@ -182,6 +182,8 @@ TBrowserView TBrowserSession::TreeViewChange(NodeId selected)
         LoadSystem(selected);
         PruneTree();
     }
+    if (!Navigating)
+        NavigationHistory.Record(selected);
 
     const QString text = Tree.Text(selected);
     view.Caption = text;
@@ -362,8 +364,8 @@ TCommandStates TBrowserSession::CommandStates(NodeId selected) const
         return Catalogue.TableAuthorityOptions[t] != u"0";
     };
     states.NavUp = d != 0;
-    states.NavBack = HistoryCursor > 0 && NavigationHistory.value(HistoryCursor - 1, None) != None;
-    states.NavForward = HistoryCursor != HistorySize - 1;
+    states.NavBack = NavigationHistory.CanBack();
+    states.NavForward = NavigationHistory.CanForward();
     states.Del = states.Property = d != 0;
     if (d > 0)
         states.DelVisible = authority(d - 1);

@@ -3,6 +3,7 @@
 #include "TBrowControl.h"
 #include "TBrowserView.h"
 #include "TINIParams.h"
+#include "TNavigationHistory.h"
 #include "TSystemList.h"
 #include "TTreeModel.h"
 
@@ -21,6 +22,8 @@ public:
     virtual void BuildFinished() {}
     // A system was made the open one (its project's tools may differ).
     virtual void SystemLoaded() {}
+    // A project was opened: what the window keeps per project starts afresh.
+    virtual void ProjectOpened() {}
 };
 
 // The record browser without its widgets: the systems, the open project, the
@@ -30,7 +33,6 @@ class TBrowserSession {
 public:
     using NodeId = TTreeModel::NodeId;
     static constexpr NodeId None = TTreeModel::None;
-    static constexpr int HistorySize = 1000;
 
     // `programFolder` ends in a separator. The database module comes later
     // (the main window exists before it) and must be set before a system loads.
@@ -54,7 +56,8 @@ public:
     bool PruneTree();
 
     // The selection handling: loads the system when the selection moved into
-    // another one, then describes the list or detail pane of the node.
+    // another one, records the visit unless Navigating, then describes the
+    // list or detail pane of the node.
     TBrowserView TreeViewChange(NodeId selected);
     TCommandStates CommandStates(NodeId selected) const;
 
@@ -114,16 +117,17 @@ public:
     int ChildCount = 0;
     int SortColumn = 0;
 
-    // Navigation history: visited nodes, the cursor on the entry in use.
-    QList<NodeId> NavigationHistory;
-    int HistoryCursor = HistorySize - 1;
+    // Navigation history, restarted with every project. Navigating is set
+    // while a command selects a node that is not to be recorded.
+    TNavigationHistory NavigationHistory;
     bool Navigating = false;
+    // Lets go of the nodes that have left the tree: run after every removal.
+    void ForgetRemovedNodes();
     bool NewRecordPending = false;
     bool RecordSaved = false;
 
 private:
     struct Level;
-    void resetHistory();
     // False when the node has no children: the view stays an empty list.
     bool listDisplay(NodeId node, int depth, TBrowserView& view);
     void detailDisplay(NodeId node, TBrowserView& view);

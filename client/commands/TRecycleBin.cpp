@@ -181,5 +181,6 @@ TBrowserSession::NodeId RemoveRecordNode(TBrowserSession& session, TBrowserSessi
     TTreeModel::Edit edit;
     edit.Remove(node);
     tree.Apply(edit);
+    session.ForgetRemovedNodes();
     return next;
 }

@@ -364,7 +364,8 @@ TEST_P(BrowserSession, CommandStatesFollowDepthAndAuthority)
             EXPECT_EQ(states.New, k.newEnabled);
             EXPECT_EQ(states.DelVisible, k.delVisible);
             EXPECT_EQ(states.NewVisible, k.newVisible);
-            EXPECT_FALSE(states.NavBack);
+            // Every selection is recorded: the visit before it is there to go back to.
+            EXPECT_TRUE(states.NavBack);
             EXPECT_FALSE(states.NavForward);
         }
     }
