@@ -1,4 +1,5 @@
 // ffdcheck: a companion for people who write project files.
+#include "BrowseCommands.h"
 #include "CatalogueJson.h"
 #include "ProjectCheck.h"
 #include "TDBDataModule.h"
@@ -18,14 +19,21 @@ constexpr int ExitUsage = 2;
 
 int usage(const char* problem)
 {
-    std::fprintf(stderr,
-                 "ffdcheck: %s\n"
-                 "usage: ffdcheck catalogue FILE.FFD   print the loaded catalogue as JSON\n"
-                 "       ffdcheck systems system.ini   print the system list as JSON\n"
-                 "       ffdcheck check FILE.FFD       check a project against its database\n"
-                 "       ffdcheck check system.ini     check every system listed there\n"
-                 "check prints one line per problem; exit status 0 clean, 1 problems, 2 usage\n",
-                 problem);
+    std::fprintf(
+        stderr,
+        "ffdcheck: %s\n"
+        "usage: ffdcheck catalogue FILE.FFD   print the loaded catalogue as JSON\n"
+        "       ffdcheck systems system.ini   print the system list as JSON\n"
+        "       ffdcheck check FILE.FFD       check a project against its database\n"
+        "       ffdcheck check system.ini     check every system listed there\n"
+        "       ffdcheck tree system.ini [--recycle-bin]\n"
+        "                                     print every system's tree as Client builds it\n"
+        "       ffdcheck query system.ini --system NAME --table CAPTION --field CAPTION\n"
+        "                     [--op OP] [--value TEXT] [--recycle-bin]\n"
+        "                                     run the query window's query, print its rows\n"
+        "check prints one line per problem; exit status 0 clean, 1 problems, 2 usage\n"
+        "tree and query: exit status 0 done, 1 a database failed (message on stderr), 2 usage\n",
+        problem);
     return ExitUsage;
 }
 
@@ -34,23 +42,63 @@ void print(const QByteArray& json)
     std::fwrite(json.constData(), 1, json.size(), stdout);
 }
 
+// The options of tree and query: "--name value" pairs and the flag --recycle-bin.
+int browse(const QString& command, const QString& file, const QStringList& rest)
+{
+    TQueryOptions options;
+    bool system = false, table = false, field = false;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString& option = rest[i];
+        if (option == "--recycle-bin") {
+            options.RecycleBin = true;
+            continue;
+        }
+        const QStringList valued{"--system", "--table", "--field", "--op", "--value"};
+        if (command != "query" || !valued.contains(option))
+            return usage(qPrintable("unknown option: " + option));
+        if (i + 1 >= rest.size())
+            return usage(qPrintable(option + " needs a value"));
+        const QString& value = rest[++i];
+        if (option == "--system")
+            options.System = value, system = true;
+        else if (option == "--table")
+            options.Table = value, table = true;
+        else if (option == "--field")
+            options.Field = value, field = true;
+        else if (option == "--op")
+            options.Op = value;
+        else
+            options.Value = value;
+    }
+    if (command == "tree")
+        return RunTree(file, options.RecycleBin);
+    if (!system || !table || !field)
+        return usage("query needs --system, --table and --field");
+    return RunQuery(file, options);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 2)
+    if (args.size() < 2)
         return usage("expected a command and one file");
 
     const QString& command = args[0];
     const QString& file = args[1];
-    if (command != "catalogue" && command != "systems" && command != "check")
+    const bool browsing = command == "tree" || command == "query";
+    if (command != "catalogue" && command != "systems" && command != "check" && !browsing)
         return usage("unknown command");
+    if (!browsing && args.size() != 2)
+        return usage("expected a command and one file");
     // The program reads a missing file as an empty one; an author asking about
     // a file that is not there has most likely mistyped its name.
     if (!QFileInfo(file).isFile())
         return usage(qPrintable("no such file: " + file));
+    if (browsing)
+        return browse(command, file, args.mid(2));
 
     if (command == "check") {
         // Relative database paths resolve against the folder that holds

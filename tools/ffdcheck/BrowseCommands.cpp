@@ -1,0 +1,119 @@
+#include "BrowseCommands.h"
+
+#include "TBrowserSession.h"
+#include "TDBDataModule.h"
+#include "TDataQuery.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+void writeLine(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The program folder: the one that holds "system.ini" and "Projects".
+QString folderOf(const QString& systemIni)
+{
+    return QFileInfo(systemIni).absolutePath() + u'/';
+}
+
+} // namespace
+
+void TStderrMessages::Show(Kind kind, const QString& text, const QString&)
+{
+    ++Shown;
+    if (kind == Kind::Error)
+        ++Errors;
+    const QString line = text.trimmed();
+    writeLine(stderr, Context.isEmpty() ? line : Context + QStringLiteral(": ") + line);
+}
+
+bool TStderrMessages::Ask(const QString& text, const QString& caption)
+{
+    Show(Kind::Question, text, caption);
+    return false;
+}
+
+QStringList TreeLines(const TBrowserSession& session)
+{
+    QStringList lines;
+    const TTreeModel& tree = session.Tree;
+    for (const TTreeModel::NodeId node : tree.PreOrder())
+        lines.append(QString(2 * tree.Depth(node), u' ') + tree.Text(node));
+    return lines;
+}
+
+int RunTree(const QString& systemIni, bool recycleBin)
+{
+    TStderrMessages messages;
+    TMessages* previous = TMessages::Install(&messages);
+    const QString folder = folderOf(systemIni);
+    TDBDataModule db(folder);
+    TBrowserSession session(folder, recycleBin, &db);
+    session.ReadSystemList();
+    session.AddRoots();
+    // As the main window does when each root is entered in turn.
+    for (int i = 0; i < session.Tree.RootCount(); ++i) {
+        messages.Context = session.Systems.SystemNames.value(i);
+        session.LoadSystem(session.Tree.Root(i));
+        session.PruneTree();
+    }
+    for (const QString& line : TreeLines(session))
+        writeLine(stdout, line);
+    TMessages::Install(previous);
+    return messages.Errors > 0 ? ExitFailed : 0;
+}
+
+int RunQuery(const QString& systemIni, const TQueryOptions& options)
+{
+    TStderrMessages messages;
+    TMessages* previous = TMessages::Install(&messages);
+    const QString folder = folderOf(systemIni);
+    TSystemList systems;
+    systems.ReadSystemList(systemIni);
+    TDBDataModule db(folder);
+    TDataQuery query(folder, systems,
+                     options.RecycleBin ? QStringLiteral("1") : QStringLiteral("0"), db);
+
+    auto wrongUse = [&](const QString& what) {
+        writeLine(stderr, QStringLiteral("ffdcheck: ") + what);
+        TMessages::Install(previous);
+        return ExitUsage;
+    };
+    const int system = int(systems.SystemNames.indexOf(options.System));
+    if (system < 0 || !query.ChooseSystem(system))
+        return wrongUse(QStringLiteral("no system named \"%1\"").arg(options.System));
+    // A table is named by its entry in the window's list, or by its own name
+    // when entries repeat.
+    int table = int(query.TableEntries().indexOf(options.Table));
+    if (table < 0)
+        table = int(query.Catalogue().TableName.indexOf(options.Table));
+    if (table < 0 || !query.ChooseTable(table))
+        return wrongUse(QStringLiteral("no table \"%1\" in %2").arg(options.Table, options.System));
+    const int field = int(query.FieldCaptions().indexOf(options.Field));
+    if (field < 0)
+        return wrongUse(QStringLiteral("no field \"%1\" in %2").arg(options.Field, options.Table));
+    if (!TDataQuery::Operators().contains(options.Op))
+        return wrongUse(QStringLiteral("unknown operator \"%1\" (one of %2)")
+                            .arg(options.Op, TDataQuery::Operators().join(u' ')));
+
+    TQueryResult result;
+    const TDataQuery::Outcome outcome = query.Query(field, options.Op, options.Value, result);
+    TMessages::Install(previous);
+    if (outcome == TDataQuery::WrongValue)
+        return ExitUsage; // the message said what the field takes
+    if (outcome == TDataQuery::Failed)
+        return ExitFailed;
+    for (const QString& line : result.Lines())
+        writeLine(stdout, line);
+    writeLine(stdout, result.SumText());
+    return 0;
+}
