@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -42,13 +43,17 @@ void CaptionFor(QWidget* control, const QString& text, int left)
     label->setGeometry(left, r.top(), r.left() - left, r.height());
 }
 
-QToolButton* FlatButton(QWidget* parent, const char* name, const QString& caption, int left)
+// A flat button; its picture tells it from the captions around it on the white window.
+QToolButton* FlatButton(QWidget* parent, const char* name, const QString& caption,
+                        QStyle::StandardPixmap picture, int left)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
+    button->setIcon(parent->style()->standardIcon(picture));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
-    button->setGeometry(left, 24, 60, 36);
+    button->setGeometry(left, 22, 64, 36);
     return button;
 }
 
@@ -71,6 +76,10 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
         colours.setColor(role, TextColour);
     setPalette(colours);
     setAutoFillBackground(true);
+    // On white the style's own group frames all but vanish.
+    setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #9db3d6; margin-top: 6px; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px;"
+                                 " padding: 0 2px; }"));
 
     GroupBoxOptions = new QGroupBox(QStringLiteral("查询选项"), this);
     GroupBoxOptions->setObjectName(QStringLiteral("GroupBoxOptions"));
@@ -90,8 +99,10 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     GroupBoxRun = new QGroupBox(QStringLiteral("执行选项"), this);
     GroupBoxRun->setObjectName(QStringLiteral("GroupBoxRun"));
     GroupBoxRun->setGeometry(Width - RunBoxWidth, 0, RunBoxWidth, TopBand);
-    SpeedButton1 = FlatButton(GroupBoxRun, "SpeedButton1", QStringLiteral("查询"), 16);
-    SpeedButton2 = FlatButton(GroupBoxRun, "SpeedButton2", QStringLiteral("关闭"), 83);
+    SpeedButton1 = FlatButton(GroupBoxRun, "SpeedButton1", QStringLiteral("查询"),
+                              QStyle::SP_FileDialogContentsView, 12);
+    SpeedButton2 = FlatButton(GroupBoxRun, "SpeedButton2", QStringLiteral("关闭"),
+                              QStyle::SP_DialogCloseButton, 82);
 
     ListviewDetail = new QTreeView(this);
     ListviewDetail->setObjectName(QStringLiteral("ListviewDetail"));
