@@ -100,7 +100,7 @@ TDataQuery::Outcome TDataQuery::Query(int field, const QString& op, const QStrin
         !Operators().contains(op))
         return NotChosen;
     const QString& connect = catalogue_.ConnectString;
-    const QString table = prefix_ + catalogue_.TableName.value(table_);
+    const QString table = TSelectBuilder(catalogue_, prefix_, viewRecFlag_).QualifiedTable(table_);
 
     QString value;
     if (!IsBlankText(typed)) {
