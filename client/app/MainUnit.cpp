@@ -5,6 +5,7 @@
 #include "SongFont.h"
 #include "TArtwork.h"
 #include "TDBDataModule.h"
+#include "TFindPanel.h"
 #include "TLaunchCommands.h"
 #include "TNavigationTree.h"
 #include "TRecordEditor.h"
@@ -13,11 +14,13 @@
 #include "TSkins.h"
 #include "UnitABOUT.h"
 #include "UnitFlash.h"
+#include "UnitQuery.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -182,6 +185,13 @@ void TCMainForm::SystemLoaded()
     updateTools();
 }
 
+void TCMainForm::ProjectOpened()
+{
+    // The box goes with the stored keyword, so that both agree.
+    search_.Reset();
+    PanelFind->EditKeyWord->clear();
+}
+
 void TCMainForm::createActions()
 {
     const auto make = [this](const char* name, const QString& caption,
@@ -242,6 +252,8 @@ void TCMainForm::createActions()
         toggle->setChecked(true);
     }
     ActionProperty->setEnabled(false);
+    // The find button stays down while the search panel shows.
+    ActionFind->setCheckable(true);
 
     const QList<QAction*> schemes{ActionColor1, ActionColor2, ActionColor3, ActionColor4};
     for (int i = 0; i < schemes.size(); ++i)
@@ -253,11 +265,10 @@ void TCMainForm::createActions()
     connect(ActionNew, &QAction::triggered, this, &TCMainForm::ActionNewExecute);
     connect(ActionProperty, &QAction::triggered, this, &TCMainForm::ActionPropertyExecute);
     connect(ActionHelpAbout, &QAction::triggered, this, &TCMainForm::ActionHelpAboutExecute);
-    connect(ActionNavUp, &QAction::triggered, this, [this] {
-        const NodeId node = SelectedNode();
-        if (node != TBrowserSession::None && session_->Tree.Parent(node) != TTreeModel::None)
-            SelectNode(session_->Tree.Parent(node));
-    });
+    connect(ActionFind, &QAction::triggered, this, &TCMainForm::ActionFindExecute);
+    connect(ActionNavBack, &QAction::triggered, this, &TCMainForm::ActionNavBackExecute);
+    connect(ActionNavFWD, &QAction::triggered, this, &TCMainForm::ActionNavFWDExecute);
+    connect(ActionNavUp, &QAction::triggered, this, &TCMainForm::ActionNavUpExecute);
     connect(ActionLookBrowse, &QAction::toggled, this,
             [this](bool on) { TreePanel->setVisible(on); });
     connect(ActionLookStat, &QAction::toggled, this,
@@ -341,6 +352,7 @@ void TCMainForm::createCoolBar()
     ToolBar->addSeparator();
     ToolBar->addAction(ActionPrint);
     ToolBar->addAction(ActionFind);
+    ToolButtonEditFind = qobject_cast<QToolButton*>(ToolBar->widgetForAction(ActionFind));
     ToolBar->addSeparator();
     auto* viewButton = new QToolButton(ToolBar);
     viewButton->setText(QStringLiteral("查看"));
@@ -354,12 +366,9 @@ void TCMainForm::createCoolBar()
     viewButton->setMenu(viewMenu);
     ToolBar->addWidget(viewButton);
     ToolBar->addSeparator();
-    QAction* home =
+    ToolButtonHome =
         ToolBar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("主页"));
-    connect(home, &QAction::triggered, this, [this] {
-        if (session_->OpenSystemRoot != TBrowserSession::None)
-            SelectNode(session_->OpenSystemRoot);
-    });
+    connect(ToolButtonHome, &QAction::triggered, this, &TCMainForm::ToolButtonHomeClick);
     QAction* mail = ToolBar->addAction(QStringLiteral("邮件"));
     connect(mail, &QAction::triggered, this, &TLaunchCommands::Email);
     ToolBar->addSeparator();
@@ -431,6 +440,17 @@ void TCMainForm::createPanes()
     });
     connect(TreeView, &QTreeView::doubleClicked, ActionProperty, &QAction::trigger);
     treeLayout->addWidget(TreeView);
+    PanelFind = new TFindPanel(TreePanel);
+    PanelFind->hide();
+    connect(PanelFind->EditKeyWord, &QLineEdit::textChanged, this,
+            [this](const QString& text) { search_.EditKeyWordChange(text); });
+    connect(PanelFind->EditKeyWord, &QLineEdit::returnPressed, PanelFind->ButtonFind,
+            &QToolButton::click);
+    connect(PanelFind->ComboBoxFindRange, &QComboBox::currentIndexChanged, this,
+            [this](int index) { search_.ComboBoxFindRangeChange(index); });
+    connect(PanelFind->ButtonFind, &QToolButton::clicked, this, &TCMainForm::ButtonFindClick);
+    connect(PanelFind->SpeedButton16, &QToolButton::clicked, this, &TCMainForm::SpeedButton16Click);
+    treeLayout->addWidget(PanelFind, 1);
     TreePanel->resize(185, TreePanel->height());
 
     auto* detail = new QWidget(Splitter);
@@ -538,10 +558,8 @@ void TCMainForm::createPanes()
     Splitter->setStretchFactor(1, 1);
     Splitter->setSizes({185, 570});
 
-    // The search panel's background picture; the status panel is drawn from it.
-    ImageTree = new QLabel(TreePanel);
-    ImageTree->setScaledContents(true);
-    ImageTree->hide();
+    // The status panel is drawn from the search panel's background picture.
+    ImageTree = PanelFind->ImageTree;
     powerStatusBar = new TStatusPanel(ImageTree, this);
     powerStatusBar->setMinimumWidth(350);
     statusBar()->addWidget(powerStatusBar, 1);
@@ -882,6 +900,76 @@ void TCMainForm::ActionPropertyExecute()
 void TCMainForm::ActionExitExecute()
 {
     close();
+}
+
+void TCMainForm::ActionFindExecute()
+{
+    const bool shown = PanelFind->isHidden();
+    PanelFind->setVisible(shown);
+    TreeView->setVisible(!shown);
+    ActionFind->setChecked(shown);
+    if (shown) {
+        ActionLookBrowse->setChecked(true);
+        PanelFind->EditKeyWord->setFocus();
+    }
+}
+
+void TCMainForm::ButtonFindClick()
+{
+    const QString caption = search_.ButtonFindClick(
+        session_->Tree,
+        [this](NodeId node) {
+            SelectNode(node);
+            // Found where the tree is folded: it shows the node when it comes back.
+            TreeView->scrollTo(session_->Tree.IndexOf(node));
+        },
+        [this] { ActionPropertyExecute(); });
+    PanelFind->ButtonFind->setText(caption);
+}
+
+void TCMainForm::SpeedButton16Click()
+{
+    TFormQuery::Run(ProgramFolder, session_->Systems, session_->ViewRecFlag, *db_, this);
+}
+
+void TCMainForm::stepHistory(NodeId (TNavigationHistory::*step)())
+{
+    if (TreePanel->isHidden())
+        return;
+    session_->Navigating = true;
+    const NodeId node = (session_->NavigationHistory.*step)();
+    if (node != TBrowserSession::None) {
+        TreeView->setFocus();
+        SelectNode(node);
+    }
+    session_->Navigating = false;
+}
+
+void TCMainForm::ActionNavBackExecute()
+{
+    stepHistory(&TNavigationHistory::Back);
+}
+
+void TCMainForm::ActionNavFWDExecute()
+{
+    stepHistory(&TNavigationHistory::Forward);
+}
+
+void TCMainForm::ActionNavUpExecute()
+{
+    const NodeId parent = session_->Tree.Parent(SelectedNode());
+    if (TreePanel->isHidden() || parent == TBrowserSession::None)
+        return;
+    TreeView->setFocus();
+    SelectNode(parent);
+}
+
+void TCMainForm::ToolButtonHomeClick()
+{
+    session_->Navigating = true;
+    if (session_->OpenSystemRoot != TBrowserSession::None)
+        SelectNode(session_->OpenSystemRoot);
+    session_->Navigating = false;
 }
 
 void TCMainForm::ActionHelpAboutExecute()

@@ -2,6 +2,7 @@
 
 #include "TBrowserSession.h"
 #include "TDesktopSettings.h"
+#include "TTreeSearch.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -24,6 +25,7 @@ class QTreeWidget;
 class QSpinBox;
 class QWidget;
 class TDBDataModule;
+class TFindPanel;
 class TInitMSGFORM;
 class TRecordEditor;
 
@@ -89,6 +91,16 @@ public:
     TRecordEditor& Editing();
     void ActionExitExecute();
     void ActionHelpAboutExecute();
+    // Search: the panel in the tree's place, and its buttons.
+    void ActionFindExecute();
+    void ButtonFindClick();
+    void SpeedButton16Click();
+    TTreeSearch& Search() { return search_; }
+    // History: Back and Forward select without recording, Up records, Home does not.
+    void ActionNavBackExecute();
+    void ActionNavFWDExecute();
+    void ActionNavUpExecute();
+    void ToolButtonHomeClick();
     void LabelToolClick(const QString& runName);
     void ActionLookStyle(int style);
     // Dresses the bars and pictures in a scheme (-1: the system's colours).
@@ -120,9 +132,12 @@ public:
     QMenu* MenuLookIcons;
     QMenu* MenuLookDetails;
     QToolBar* ToolBar;
+    QToolButton* ToolButtonEditFind;
+    QAction* ToolButtonHome;
     QList<QToolBar*> CoolBarBands;
     QWidget* TreePanel;
     QTreeView* TreeView;
+    TFindPanel* PanelFind;
     QSplitter* Splitter;
     QLabel* LabelTitle;
     QWidget* PanelStat;
@@ -149,6 +164,7 @@ private:
     void BuildStarting() override;
     void BuildFinished() override;
     void SystemLoaded() override;
+    void ProjectOpened() override;
     void createActions();
     void createMenus();
     void createCoolBar();
@@ -164,6 +180,8 @@ private:
     void afterLoad(bool someNodesLeft);
     QString selectedListCaption() const;
     int instanceScheme() const;
+    // Back and Forward: one step through the history, selected without recording.
+    void stepHistory(TBrowserSession::NodeId (TNavigationHistory::*step)());
 
     TDBDataModule* db_ = nullptr;
     std::unique_ptr<TBrowserSession> session_;
@@ -171,6 +189,7 @@ private:
     TInitMSGFORM* readingWindow_ = nullptr;
     TDesktopSettings settings_;
     TBrowserView view_;
+    TTreeSearch search_;
     QList<QAction*> toolEntries_;
     QList<QAction*> listStyleEntries_;
 };

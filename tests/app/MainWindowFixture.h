@@ -4,10 +4,38 @@
 #include "MainUnit.h"
 #include "TLauncher.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+// Runs `command`; once a modal window of class W is up, `act` works on it and
+// the window is closed unless `act` closed it. False when no such window came up.
+template <class W>
+bool WithModal(const std::function<void()>& command, const std::function<void(W&)>& act = {})
+{
+    bool shown = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        timer.stop();
+        shown = true;
+        if (act)
+            act(*window);
+        if (window->isVisible())
+            window->reject();
+    });
+    timer.start();
+    command();
+    timer.stop();
+    return shown;
+}
 
 // The main window of either instance over the systems `addSystems` writes into
 // the fixture, logged in without a person and showing the first system.

@@ -38,23 +38,7 @@ struct Window : MainWindowFixture {
     bool WithPropertyWindow(const std::function<void()>& command,
                             const std::function<void(TPropertyForm&)>& act)
     {
-        bool shown = false;
-        QTimer timer;
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* window = qobject_cast<TPropertyForm*>(QApplication::activeModalWidget());
-            if (!window)
-                return;
-            timer.stop();
-            shown = true;
-            act(*window);
-            if (window->isVisible())
-                window->reject();
-        });
-        timer.start();
-        command();
-        timer.stop();
-        return shown;
+        return WithModal<TPropertyForm>(command, act);
     }
 };
 
