@@ -406,6 +406,7 @@ void TCMainForm::createPanes()
     TreePanel = new QWidget(Splitter);
     auto* treeLayout = new QVBoxLayout(TreePanel);
     treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(0);
     // The header strip wears the scheme's background picture.
     ImageX = new QLabel(TreePanel);
     ImageX->setScaledContents(true);
@@ -418,6 +419,9 @@ void TCMainForm::createPanes()
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { ActionLookBrowse->setChecked(false); });
     headerLayout->addWidget(close);
+    // As high as its caption: the stretched picture must not size the strip.
+    header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    header->setFixedHeight(headerLayout->sizeHint().height());
     treeLayout->addWidget(header);
     TreeView = new QTreeView(TreePanel);
     TreeView->setHeaderHidden(true);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,15 +39,17 @@ TFindPanel::TFindPanel(QWidget* parent) : QWidget(parent)
     ComboBoxFindRange = new QComboBox(controls);
     ComboBoxFindRange->addItem(QStringLiteral("全部"));
     Label2->setBuddy(ComboBoxFindRange);
-    const auto flat = [controls](const QString& caption) {
+    // Flat buttons; their pictures tell them from the labels on the background.
+    const auto flat = [controls](const QString& caption, QStyle::StandardPixmap picture) {
         auto* button = new QToolButton(controls);
         button->setText(caption);
+        button->setIcon(controls->style()->standardIcon(picture));
         button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         return button;
     };
-    ButtonFind = flat(TTreeSearch::StartCaption);
-    SpeedButton16 = flat(QStringLiteral("高级查找..."));
+    ButtonFind = flat(TTreeSearch::StartCaption, QStyle::SP_FileDialogContentsView);
+    SpeedButton16 = flat(QStringLiteral("高级查找..."), QStyle::SP_FileDialogDetailedView);
 
     layout->addWidget(Label1);
     layout->addWidget(EditKeyWord);

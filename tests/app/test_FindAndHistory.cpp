@@ -143,6 +143,22 @@ TEST_P(FindWindow, TheFindCommandSwapsTheTreeForThePanel)
     EXPECT_EQ(panel.EditKeyWord->text(), "张三丰");
 }
 
+TEST_P(FindWindow, ThePanelFillsTheBrowseBarUnderItsHeader)
+{
+    Window w(GetParam());
+    w.form->resize(755, 481);
+    w.form->show();
+    w.form->ActionFind->trigger();
+    QApplication::processEvents();
+    // The header strip keeps the height of its caption whatever the size of
+    // the scheme's picture it wears.
+    ASSERT_FALSE(w.form->ImageX->pixmap().isNull());
+    EXPECT_LT(w.form->ImageX->height(), 40);
+    EXPECT_EQ(w.form->PanelFind->geometry().top(), w.form->ImageX->geometry().bottom() + 1);
+    EXPECT_EQ(w.form->PanelFind->geometry().bottom(), w.form->TreePanel->height() - 1);
+    EXPECT_EQ(w.form->ImageTree->geometry(), w.form->PanelFind->rect());
+}
+
 TEST_P(FindWindow, ThreeRecordsAreOpenedInTreeOrderThenTheRunEnds)
 {
     Window w(GetParam());
@@ -240,6 +256,25 @@ TEST_P(FindWindow, AdvancedSearchOpensTheQueryWindow)
                                       }));
     EXPECT_EQ(title, "数据查询");
     EXPECT_EQ(systems, QStringList({"人事", "财务"}));
+}
+
+// Run by hand for a look at the search panel:
+//   xvfb-run -a test_FindAndHistory --gtest_also_run_disabled_tests --gtest_filter=*Screenshot*
+// with SHELL_SCREENSHOT naming the picture to write (and QT_QPA_PLATFORM unset).
+TEST_P(FindWindow, DISABLED_Screenshot)
+{
+    Window w(GetParam());
+    w.form->resize(755, 481);
+    w.form->show();
+    const QString path =
+        qEnvironmentVariable("SHELL_SCREENSHOT", "/tmp/find-panel") + (GetParam() ? "-bin" : "");
+    QApplication::processEvents();
+    EXPECT_TRUE(w.form->grab().save(path + "-tree.png"));
+    w.form->ActionFind->trigger();
+    w.Type(QStringLiteral("张"));
+    w.Click();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.form->grab().save(path + ".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Instances, FindWindow, ::testing::Values(false, true),
