@@ -353,6 +353,7 @@ void TCMainForm::createCoolBar()
     ToolBar->addAction(ActionPrint);
     ToolBar->addAction(ActionFind);
     ToolButtonEditFind = qobject_cast<QToolButton*>(ToolBar->widgetForAction(ActionFind));
+    ToolButtonEditFind->setObjectName(QStringLiteral("ToolButtonEditFind"));
     ToolBar->addSeparator();
     auto* viewButton = new QToolButton(ToolBar);
     viewButton->setText(QStringLiteral("查看"));

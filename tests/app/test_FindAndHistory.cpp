@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -116,10 +117,12 @@ TEST_P(FindWindow, TheFindCommandSwapsTheTreeForThePanel)
     ASSERT_TRUE(form.ToolButtonEditFind);
     EXPECT_FALSE(form.ToolButtonEditFind->isChecked());
 
-    // With the browse bar off, Find brings it back with its check marks.
+    // With the browse bar off, Ctrl+F brings it back with its check marks.
     form.ActionLookBrowse->trigger();
     ASSERT_TRUE(form.TreePanel->isHidden());
-    form.ActionFind->trigger();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(panel.isHidden());
     EXPECT_TRUE(form.TreeView->isHidden());
     EXPECT_FALSE(form.TreePanel->isHidden());
