@@ -54,6 +54,8 @@ public:
     // Removes the state prefixes and what the instance does not show; false
     // when fewer than two nodes remain, and the record list is to be emptied.
     bool PruneTree();
+    // Lets go of the nodes that have left the tree: run after every removal.
+    void ForgetRemovedNodes();
 
     // The selection handling: loads the system when the selection moved into
     // another one, records the visit unless Navigating, then describes the
@@ -121,8 +123,6 @@ public:
     // while a command selects a node that is not to be recorded.
     TNavigationHistory NavigationHistory;
     bool Navigating = false;
-    // Lets go of the nodes that have left the tree: run after every removal.
-    void ForgetRemovedNodes();
     bool NewRecordPending = false;
     bool RecordSaved = false;
 

@@ -2,6 +2,7 @@
 
 #include "TMessages.h"
 
+#include <algorithm>
 #include <vector>
 
 const QString TTreeSearch::StartCaption = QStringLiteral("立即搜索");
