@@ -402,7 +402,7 @@ TEST_P(HistoryWindow, ClosingSelectsTheOpenSystemsRoot)
 INSTANTIATE_TEST_SUITE_P(Instances, HistoryWindow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "RecycleBin" : "Normal"; });
 
-TEST(HistoryWindow, AThousandVisitsAndMoreKeepTheNewestThousand)
+TEST(HistoryLog, AThousandVisitsAndMoreKeepTheNewestThousand)
 {
     Window w(false);
     const NodeId a = w.s().Tree.Child(w.s().Tree.Root(0), 0);
