@@ -1,4 +1,5 @@
 // Skiff: with no arguments the window, otherwise the command line.
+#include "ChineseTranslation.h"
 #include "TMessageBoxes.h"
 #include "TSkiffCommandLine.h"
 #include "uClientMain.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
                                    QCoreApplication::applicationDirPath());
     }
     QApplication application(argc, argv);
+    InstallChineseTranslation(application);
     const QString received = ReceivedFilesFolder(QCoreApplication::applicationDirPath());
     MakeSureOfFolder(received);
     QCoreApplication::setApplicationName(QStringLiteral("澄川文件传输机1.0"));
