@@ -4,6 +4,7 @@
 #include "uSocketCommon.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -75,6 +76,7 @@ private:
     void SocketReadyRead(const QByteArray& bytes);
     void Handle(QByteArrayView message);
     void Write(const QByteArray& message);
+    void StartWaiting();
     void AnswerOverdue();
     void CancelOverdue();
     void SetTitle(const QString& title);
@@ -88,8 +90,10 @@ private:
     QString title_;
     TPieceOutcome outcome_ = TPieceOutcome::Open;
     QString note_;
-    // Runs while the piece waits for its peer: for the connection to be made,
-    // then for the answer to each message.
+    // The piece waits for its peer: for the connection to be made, then for
+    // the answer to each message; since when, and the timer that looks.
+    bool waiting_ = false;
+    QElapsedTimer waitingSince_;
     QTimer answerWait_;
     // Runs from the user's Cancel until the peer takes it.
     QTimer cancelWait_;
