@@ -6,9 +6,15 @@
 // by 20 bytes, over one loopback connection between two threads. Prints each
 // figure against that limit, and ten pieces against one.
 //
+// It also times the start of a send: from pressing send (the send command's
+// start) to the first byte on the wire, for a 1 GiB file against a 1 MiB
+// file. A send that had to copy its pieces first would take time in
+// proportion to the file; one that reads each piece from the file as it goes
+// takes the same time for both.
+//
 // Loopback speed on a shared machine drifts by a third within a minute, so
-// the three measures are taken in turn for a few rounds, and the medians of
-// the rounds' ratios are the result.
+// the measures are taken in turn for a few rounds, and the medians of the
+// rounds' ratios are the result.
 //
 // The program runs itself inside a network namespace of its own (unshare -n),
 // since the receiver takes the Skiff port.
@@ -31,8 +37,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -96,6 +105,74 @@ double LockstepLimit(int messages)
     return messages / seconds;
 }
 
+qint64 NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Seconds from pressing send to the first byte of the first piece at a
+// listener on the Skiff port, which then closes the connection: the piece
+// ends there.
+double FirstByteSeconds(const QString& file)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(SkiffPort);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 16) != 0) {
+        std::fprintf(stderr, "cannot listen on the Skiff port\n");
+        std::exit(1);
+    }
+    std::atomic<qint64> arrived{0};
+    std::thread first([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        char byte;
+        if (::recv(fd, &byte, 1, 0) == 1)
+            arrived = NowNs();
+        ::close(fd);
+    });
+    THeadlessRunner runner;
+    TSendCommand command(runner);
+    bool ended = false;
+    QObject::connect(&command, &TSendCommand::SendEnded, [&] { ended = true; });
+    TSendSettings settings;
+    settings.PeerAddress = "127.0.0.1";
+    settings.Pieces = 1;
+    const qint64 pressed = NowNs();
+    if (!command.Start(file, settings)) {
+        std::fprintf(stderr, "the send did not start\n");
+        std::exit(1);
+    }
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    first.join();
+    ::close(listener);
+    return (arrived - pressed) / 1e9;
+}
+
+// A file of `mib` MiB of bytes that differ from block to block, on disk.
+void WriteFile(const QString& path, qint64 mib)
+{
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char& c : block) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    for (qint64 m = 0; m < mib; ++m) {
+        std::memcpy(block.data(), &m, sizeof m);
+        out.write(block);
+    }
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -105,7 +182,7 @@ double Median(std::vector<double> values)
 
 struct TSendFigures {
     double transferSeconds = 0; // from the first piece's start to the last piece's end
-    double wholeSeconds = 0;    // from the split to the merged file
+    double wholeSeconds = 0;    // from pressing send to the merged file
     bool whole = false;
 };
 
@@ -175,27 +252,22 @@ int main(int argc, char** argv)
     const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 256;
     QTemporaryDir folder;
     const QString file = folder.filePath("bench.bin");
+    const QString small = folder.filePath("small.bin");
+    const QString large = folder.filePath("large.bin");
     const QString received = folder.filePath("MyFiles");
     QDir().mkpath(received);
-    {
-        QFile out(file);
-        out.open(QIODevice::WriteOnly);
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        quint32 state = 12345;
-        for (qint64 m = 0; m < mib; ++m) {
-            for (char& c : block) {
-                state = state * 1103515245u + 12345u;
-                c = char(state >> 24);
-            }
-            out.write(block);
-        }
-    }
+    WriteFile(file, mib);
+    WriteFile(small, 1);
+    WriteFile(large, 1024);
+    // The files' write-back is over before anything is timed.
+    ::sync();
     const double bytes = double(mib) * (1 << 20);
 
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::printf("file: %lld MiB over loopback, %d rounds\n", static_cast<long long>(mib), rounds);
     std::vector<double> againstLimit;
     std::vector<double> tenAgainstOne;
+    std::vector<double> largeAgainstSmall;
     bool allWhole = true;
     for (int round = 1; round <= rounds; ++round) {
         const double limitMessages = LockstepLimit(200000);
@@ -207,18 +279,32 @@ int main(int argc, char** argv)
         againstLimit.push_back(oneRate / limitRate);
         tenAgainstOne.push_back(tenRate / oneRate);
         allWhole = allWhole && one.whole && ten.whole;
+        // The median of a few starts each, since one start is a matter of
+        // milliseconds.
+        std::vector<double> smallStarts, largeStarts;
+        for (int i = 0; i < 5; ++i) {
+            smallStarts.push_back(FirstByteSeconds(small));
+            largeStarts.push_back(FirstByteSeconds(large));
+        }
+        const double smallStart = Median(smallStarts);
+        const double largeStart = Median(largeStarts);
+        largeAgainstSmall.push_back(largeStart / smallStart);
         std::printf("round %d: limit %.0f messages/s = %.1f MiB/s of 1 KiB blocks; "
-                    "1 piece %.1f MiB/s (%.2f s sending, %.2f s split to merged, %s); "
+                    "1 piece %.1f MiB/s (%.2f s sending, %.2f s press to merged, %s); "
                     "10 pieces %.1f MiB/s (%.2f s, %.2f s, %s)\n",
                     round, limitMessages, limitRate / (1 << 20), oneRate / (1 << 20),
                     one.transferSeconds, one.wholeSeconds, one.whole ? "whole" : "NOT WHOLE",
                     tenRate / (1 << 20), ten.transferSeconds, ten.wholeSeconds,
                     ten.whole ? "whole" : "NOT WHOLE");
+        std::printf("round %d: press to first byte: 1 MiB file %.2f ms, 1 GiB file %.2f ms\n",
+                    round, smallStart * 1e3, largeStart * 1e3);
         std::fflush(stdout);
     }
-    std::printf("1 piece against the limit: %.0f%% (median; goal: at least 70%%)\n",
+    std::printf("1 GiB against 1 MiB, press to first byte: %.2f times (median; goal: at most 2)\n",
+                Median(largeAgainstSmall));
+    std::printf("1 piece against the limit: %.0f%% (median; goal: at least 80%%)\n",
                 100 * Median(againstLimit));
-    std::printf("10 pieces against 1 piece: %.2f times (median; goal: at least 2)\n",
+    std::printf("10 pieces against 1 piece: %.2f times (median; goal: at least 2.5)\n",
                 Median(tenAgainstOne));
     return allWhole ? 0 : 1;
 }
