@@ -3,6 +3,7 @@
 #include "Gbk.h"
 #include "TMessages.h"
 
+#include "TAnswerWatch.h"
 #include "TPieceConnection.h"
 
 #include <QFileInfo>
@@ -31,8 +32,8 @@ TPieceSender::TPieceSender(const TPieceSettings& settings, TProgressBar* bar, TP
     connection_.SourceFile = settings.SourceFile;
     connection_.PieceOffset = settings.Range.Offset;
     connection_.PieceLength = settings.Range.Length;
-    answerWait_.setSingleShot(true);
-    connect(&answerWait_, &QTimer::timeout, this, &TPieceSender::AnswerOverdue);
+    answerWatch_ =
+        std::make_unique<TAnswerWatch>(settings.AnswerWaitMs, [this] { AnswerOverdue(); });
     cancelWait_.setSingleShot(true);
     cancelWait_.setInterval(CancelWaitMs);
     connect(&cancelWait_, &QTimer::timeout, this, &TPieceSender::CancelOverdue);
@@ -79,7 +80,7 @@ bool TPieceSender::Open()
     data_->PieceName = QFileInfo(settings_.PiecePath).fileName();
     if (!socket_->Open(*address, quint16(port)))
         return failAtOnce();
-    StartWaiting(); // a peer that is off never completes the connection
+    answerWatch_->Begin(); // a peer that is off never completes the connection
     return true;
 }
 
@@ -112,7 +113,7 @@ void TPieceSender::SocketFailed()
 {
     // A refused or unreachable peer: nothing is shown, and the window stays
     // connecting until Cancel (unless no one can press it).
-    waiting_ = false;
+    answerWatch_->End();
     lost_ = true;
     if (failWhenLost_)
         End(TPieceOutcome::Failed, QStringLiteral("无法连接到对方"));
@@ -129,7 +130,7 @@ void TPieceSender::SocketDisconnected()
         ResetSocketData(*data_);
         data_->Connected = false;
     }
-    waiting_ = false;
+    answerWatch_->End();
     lost_ = true;
     awaitingAnswer_ = false;
     if (cancelPending_) {
@@ -161,7 +162,7 @@ void TPieceSender::SocketReadyRead(const QByteArray& bytes)
 void TPieceSender::Handle(QByteArrayView message)
 {
     // An answer came; a message sent in reply waits for the next one.
-    waiting_ = false;
+    answerWatch_->End();
     if (message.startsWith(Marker)) {
         awaitingAnswer_ = false;
         const int code = message.size() < HeaderSize ? int(CodeUnreadable) : ParseHeader(message);
@@ -197,35 +198,17 @@ void TPieceSender::Write(const QByteArray& message)
 {
     // One write per message, out at once; every message is answered.
     socket_->Write(message);
-    StartWaiting();
+    answerWatch_->Begin();
     if (data_->Connected)
         awaitingAnswer_ = true;
 }
 
-void TPieceSender::StartWaiting()
-{
-    // The timer is not set again for every message, which would cost more
-    // than the message: it runs on, and when it fires it looks at how long
-    // the piece has waited since.
-    waiting_ = true;
-    waitingSince_.start();
-    if (!answerWait_.isActive())
-        answerWait_.start(settings_.AnswerWaitMs);
-}
-
 void TPieceSender::AnswerOverdue()
 {
-    if (!waiting_)
-        return;
-    const qint64 left = settings_.AnswerWaitMs - waitingSince_.elapsed();
-    if (left > 0) {
-        answerWait_.start(int(left));
-        return;
-    }
     // A machine that went off or a cable pulled shows as silence: the piece
     // gives up after as long as a receiver would.
     End(TPieceOutcome::Failed,
-        QStringLiteral("对方%1秒没有应答").arg(QString::number(settings_.AnswerWaitMs / 1000.0)));
+        QStringLiteral("对方%1秒没有应答").arg(QString::number(answerWatch_->WaitMs() / 1000.0)));
 }
 
 void TPieceSender::CancelOverdue()
@@ -254,7 +237,7 @@ void TPieceSender::End(TPieceOutcome outcome, const QString& note)
         return;
     outcome_ = outcome;
     note_ = note;
-    answerWait_.stop();
+    answerWatch_->End();
     cancelWait_.stop();
     if (socket_) {
         // The piece is over: the receiver sees the connection close.

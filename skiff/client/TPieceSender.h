@@ -4,13 +4,13 @@
 #include "uSocketCommon.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
 
+class TAnswerWatch;
 class TPieceConnection;
 
 // The sending half of one piece's connection, without a window: it connects
@@ -76,7 +76,6 @@ private:
     void SocketReadyRead(const QByteArray& bytes);
     void Handle(QByteArrayView message);
     void Write(const QByteArray& message);
-    void StartWaiting();
     void AnswerOverdue();
     void CancelOverdue();
     void SetTitle(const QString& title);
@@ -90,11 +89,9 @@ private:
     QString title_;
     TPieceOutcome outcome_ = TPieceOutcome::Open;
     QString note_;
-    // The piece waits for its peer: for the connection to be made, then for
-    // the answer to each message; since when, and the timer that looks.
-    bool waiting_ = false;
-    QElapsedTimer waitingSince_;
-    QTimer answerWait_;
+    // Watches the piece's waits for its peer: for the connection to be made,
+    // then for the answer to each message.
+    std::unique_ptr<TAnswerWatch> answerWatch_;
     // Runs from the user's Cancel until the peer takes it.
     QTimer cancelWait_;
     bool failWhenLost_ = false;
