@@ -4,6 +4,7 @@
 //  - a query of the last table returning its 100 000 rows, from the button to
 //    the list drawn, against the same statement run and read by the database
 //    module alone (goal: <= 2).
+#include "BenchSystem.h"
 #include "PostgresServer.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
@@ -13,99 +14,14 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void writeGbk(const QString& path, const QString& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text.toLocal8Bit());
-}
-
-QString projectText(const QString& connect, const QString& dbms, const QStringList& tables)
-{
-    QString s =
-        QStringLiteral("[DatabaseOptions]\nDBParamsCount=1\nConnectString=%1\nTableCount=%2\n"
-                       "[DBParamsNameOptions]\nDBParamsname0=DBMS Name\n"
-                       "[DBParamsValueOptions]\nDBParamsvalue0=%3\n[TableDetailOptions]\n")
-            .arg(connect)
-            .arg(tables.size())
-            .arg(dbms);
-    for (int t = 0; t < tables.size(); ++t)
-        s += QStringLiteral("TableName%1=%2\n").arg(t).arg(tables[t]);
-    QString index, names, fields, captions;
-    for (int t = 0; t < tables.size(); ++t) {
-        index += QStringLiteral("%1=K%2\n").arg(tables[t]).arg(t);
-        names += tables[t] + QStringLiteral("=Name\n");
-        fields += QStringLiteral("%1=Name+K%2%3+Amount\n")
-                      .arg(tables[t])
-                      .arg(t)
-                      .arg(t > 0 ? QStringLiteral("+K%1").arg(t - 1) : QString());
-        captions += tables[t] + (t > 0 ? QStringLiteral("=名称+编号+上级+数量\n")
-                                       : QStringLiteral("=名称+编号+数量\n"));
-    }
-    return s + QStringLiteral("[TableIndexOptions]\n") + index +
-           QStringLiteral("[TableTreeNameOptions]\n") + names +
-           QStringLiteral("[FieldNameOptions]\n") + fields +
-           QStringLiteral("[FieldDetailOptions]\n") + captions;
-}
-
-// Table t of the chain, rows keyed 1..count, row k under parent (k - 1) / perParent + 1.
-bool makeTable(TDBDataModule& db, const QString& connect, const QString& name, int t, int count,
-               int perParent)
-{
-    db.ExecuteStatement(connect, QStringLiteral("drop table if exists ") + name, {});
-    if (!db.ExecuteStatement(
-            connect,
-            QStringLiteral("create table %1 (K%2 integer primary key, Name "
-                           "varchar(40), %3Amount integer, RecFlag varchar(1))")
-                .arg(name)
-                .arg(t)
-                .arg(t > 0 ? QStringLiteral("K%1 integer, ").arg(t - 1) : QString()),
-            {}) ||
-        !db.BeginTransaction(connect))
-        return false;
-    for (int k = 1; k <= count;) {
-        QStringList values;
-        for (int i = 0; i < 1000 && k <= count; ++i, ++k) {
-            const QString parent =
-                t > 0 ? QStringLiteral("%1, ").arg((k - 1) / perParent + 1) : QString();
-            values.append(QStringLiteral("(%1, 'r%1', %2%3, '0')").arg(k).arg(parent).arg(k % 97));
-        }
-        if (!db.ExecuteStatement(
-                connect, QStringLiteral("insert into %1 values ").arg(name) + values.join(u','),
-                {})) {
-            db.RollbackTransaction();
-            return false;
-        }
-    }
-    return db.CommitTransaction();
-}
 
 void run(const QString& backend, const QString& connect)
 {
@@ -116,9 +32,9 @@ void run(const QString& backend, const QString& connect)
         QFile(folder + QStringLiteral("big.db")).open(QIODevice::WriteOnly);
 
     const QStringList tables{"bq_level0", "bq_level1", "bq_level2"};
-    const bool made = makeTable(db, connect, tables[0], 0, 1000, 1) &&
-                      makeTable(db, connect, tables[1], 1, 10000, 10) &&
-                      makeTable(db, connect, tables[2], 2, 100000, 10);
+    const bool made = MakeChainTable(db, connect, tables[0], 0, 1000, 1) &&
+                      MakeChainTable(db, connect, tables[1], 1, 10000, 10) &&
+                      MakeChainTable(db, connect, tables[2], 2, 100000, 10);
     if (!made) {
         std::printf("%s: could not generate the data: %s\n", qPrintable(backend),
                     qPrintable(db.LastErrorText()));
@@ -126,11 +42,11 @@ void run(const QString& backend, const QString& connect)
     }
     if (backend != u"SQLite")
         db.ExecuteStatement(connect, QStringLiteral("analyze"), {});
-    writeGbk(folder + QStringLiteral("system.ini"),
-             QStringLiteral("[ToolsOptions]\nToolCount=1\n[ToolsRunOptions]\nTool0=Tree\n"
-                            "[ToolsNameOptions]\nTree=Tree\n"));
-    writeGbk(folder + QStringLiteral("Projects/Tree/Tree.FFD"),
-             projectText(connect, backend, tables));
+    WriteGbkFile(folder + QStringLiteral("system.ini"),
+                 QStringLiteral("[ToolsOptions]\nToolCount=1\n[ToolsRunOptions]\nTool0=Tree\n"
+                                "[ToolsNameOptions]\nTree=Tree\n"));
+    WriteGbkFile(folder + QStringLiteral("Projects/Tree/Tree.FFD"),
+                 ChainProjectText(connect, backend, tables));
 
     TSystemList systems;
     systems.ReadSystemList(folder + QStringLiteral("system.ini"));
@@ -146,7 +62,7 @@ void run(const QString& backend, const QString& connect)
     const TStatement statement =
         form.Query().BuildStatement(3, QStringLiteral(">="), QStringLiteral("0"));
     int limitRows = 0;
-    const double limit = medianMs(5, [&] {
+    const double limit = MedianMs(5, [&] {
         TDBQuery q;
         db.OpenQuery(connect, statement, q);
         for (q.First(); !q.Eof(); q.Next())
@@ -154,7 +70,7 @@ void run(const QString& backend, const QString& connect)
                 q.AsString(c);
         limitRows = q.RecordCount();
     });
-    const double shown = medianMs(5, [&] {
+    const double shown = MedianMs(5, [&] {
         form.SpeedButton1Click();
         form.ListviewDetail->viewport()->repaint();
     });

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TDBDataModule;
+
+// What the database benchmarks share: the timing and the chain of tables the
+// tree and query benchmarks run on.
+
+// The median of `runs` timings of `work`, in milliseconds.
+double MedianMs(int runs, const std::function<void()>& work);
+
+// Writes `text` to `path` in GBK, as project files and system lists are.
+void WriteGbkFile(const QString& path, const QString& text);
+
+// A project file over a chain of tables: table t has the key K<t>, the tree
+// name Name, the parent link K<t-1> (t > 0) and Amount.
+QString ChainProjectText(const QString& connect, const QString& dbms, const QStringList& tables);
+
+// Table t of such a chain, made anew with rows keyed 1..count; row k belongs
+// to parent (k - 1) / perParent + 1, and every binnedEvery-th row is in the
+// recycle bin (0: none). False, with the module's LastErrorText, on failure.
+bool MakeChainTable(TDBDataModule& db, const QString& connect, const QString& name, int t,
+                    int count, int perParent, int binnedEvery = 0);
