@@ -1,8 +1,9 @@
-// Splitting and merging must run at disk speed. Splits a 1 GiB file into 10
-// pieces and merges them back, each against `cp` of the same file measured
-// in the same run, and prints the ratios against the goal of 1.3.
+// Merging must run at disk speed. Merges the 10 pieces of a 1 GiB file back
+// into the file, against `cp` of the same file measured in the same run, and
+// prints the ratios against the goal of 1.3.
 //
 //   bench_skiff [size in MiB, default 1024] [folder, default the temporary folder]
+#include "PieceFiles.h"
 #include "uPieces.h"
 
 #include <QDir>
@@ -103,7 +104,7 @@ int main(int argc, char** argv)
     const QString copy = dir.filePath("copy.bin");
     const QString original = dir.filePath("original.bin");
 
-    QList<double> cp, split, merge;
+    QList<double> cp, merge;
     for (int round = 0; round < Rounds; ++round) {
         Cache(file);
         cp << Seconds([&] {
@@ -111,10 +112,9 @@ int main(int argc, char** argv)
                 Fail("cp failed");
         });
         QFile::remove(copy);
-        split << Seconds([&] {
-            if (const std::optional<QString> error = SplitFile(file, Pieces))
-                Fail(*error);
-        });
+        // Pieces as a receiver holds them; the sender reads them from the file.
+        if (!WritePieceFiles(file, Pieces))
+            Fail("cannot write the pieces");
         // The merge writes the file anew from its pieces, as a receiver does
         // where the file is not yet.
         if (!QFile::rename(file, original))
@@ -142,13 +142,10 @@ int main(int argc, char** argv)
     // both of the medians and of the best rounds.
     std::printf("file %lld MiB, %d pieces, %d rounds\n", static_cast<long long>(mib), Pieces,
                 Rounds);
-    std::printf("%-7s %10s %10s %12s\n", "round", "cp s", "split s", "merge s");
+    std::printf("%-7s %10s %12s\n", "round", "cp s", "merge s");
     for (int round = 0; round < Rounds; ++round)
-        std::printf("%-7d %10.3f %10.3f %12.3f\n", round + 1, cp[round], split[round],
-                    merge[round]);
+        std::printf("%-7d %10.3f %12.3f\n", round + 1, cp[round], merge[round]);
     std::printf("%-14s %14s %12s %8s\n", "step", "median ratio", "best ratio", "goal");
-    std::printf("%-14s %14.2f %12.2f %8.2f\n", "SplitFile", Median(split) / Median(cp),
-                Best(split) / Best(cp), Goal);
     std::printf("%-14s %14.2f %12.2f %8.2f\n", "MergePieces", Median(merge) / Median(cp),
                 Best(merge) / Best(cp), Goal);
     return 0;

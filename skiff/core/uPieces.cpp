@@ -86,36 +86,6 @@ std::optional<QString> CheckPieceCount(const QString& file, qint64 size, int cou
         .arg(count);
 }
 
-std::optional<QString> SplitFile(const QString& file, int count)
-{
-    const auto fail = [](const QString& text) { return std::optional<QString>(text); };
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(QStringLiteral("无法打开文件“%1”：%2").arg(file, source.errorString()));
-    const qint64 size = source.size();
-    if (const std::optional<QString> refused = CheckPieceCount(file, size, count))
-        return refused;
-    QByteArray buffer(CopyBlockSize, Qt::Uninitialized);
-    for (int k = 0; k < count; ++k) {
-        const qint64 length = PieceRange(size, count, k).Length;
-        QFile piece(PiecePath(file, k));
-        if (!piece.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            return fail(
-                QStringLiteral("无法创建文件“%1”：%2").arg(piece.fileName(), piece.errorString()));
-        }
-        if (CopyBytes(source, piece, length, buffer) != length) {
-            const QString reason =
-                piece.error() != QFileDevice::NoError ? piece.errorString() : source.errorString();
-            return fail(QStringLiteral("写文件“%1”失败：%2").arg(piece.fileName(), reason));
-        }
-        piece.close();
-        if (piece.error() != QFileDevice::NoError)
-            return fail(
-                QStringLiteral("写文件“%1”失败：%2").arg(piece.fileName(), piece.errorString()));
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 qsizetype Utf8Length(QStringView text)

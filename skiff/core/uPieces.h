@@ -37,12 +37,6 @@ qint64 MaxSendSize();
 // 10 pieces, the largest size that can be sent. Nothing when it can.
 std::optional<QString> CheckPieceCount(const QString& file, qint64 size, int count);
 
-// Writes pieces 0 .. count-1 of `file` as files of their own, the way a
-// receiver holds them. Refused before anything is written when
-// CheckPieceCount refuses. Returns nothing on success, else the reason it
-// failed; pieces already written stay.
-std::optional<QString> SplitFile(const QString& file, int count);
-
 // Receiving side. Everything a peer sends lands in the received-files folder
 // under names of the receiver's choosing: pieces under private hidden names,
 // the joined file under its own name or, when that is taken, beside the file

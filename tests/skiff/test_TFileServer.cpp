@@ -2,6 +2,7 @@
 // their own while this thread runs the event loop (the merge check and the
 // log lines run here, as in the program's main thread).
 #include "Gbk.h"
+#include "PieceFiles.h"
 #include "RawSkiffClient.h"
 #include "RawSockets.h"
 #include "SkiffBytes.h"
@@ -88,7 +89,7 @@ protected:
                                   quint16 port = 0)
     {
         const QString file = root_.WriteBytes("send/" + name, bytes);
-        EXPECT_FALSE(SplitFile(file, count));
+        EXPECT_TRUE(WritePieceFiles(file, count));
         std::vector<TRawPiece> pieces;
         for (int k = 0; k < count; ++k) {
             TRawPiece piece;
@@ -692,7 +693,7 @@ TEST(SmallFileSystem, AFullDiskKeepsWhatCameAndLeavesNothingUnderTheFinalName)
 
         const QByteArray bytes = Pattern(c.size, 111);
         const QString file = root.WriteBytes(QStringLiteral("send/%1.bin").arg(c.size), bytes);
-        ASSERT_FALSE(SplitFile(file, 2));
+        ASSERT_TRUE(WritePieceFiles(file, 2));
         std::vector<TRawPiece> pieces(2);
         for (int k = 0; k < 2; ++k) {
             pieces[k].port = server.Port();

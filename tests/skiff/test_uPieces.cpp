@@ -1,4 +1,5 @@
 // Splitting a file into pieces, merging them back, deleting them.
+#include "PieceFiles.h"
 #include "SkiffBytes.h"
 #include "TestFiles.h"
 #include "uPieces.h"
@@ -26,7 +27,7 @@ struct TSplitCase {
     std::vector<qint64> pieces;
 };
 
-TEST(SplitFile, PiecesHoldTheBytesInOrderAndMergeBack)
+TEST(PieceFiles, HoldTheBytesInOrderAndMergeBack)
 {
     const TSplitCase cases[] = {
         {10, 3, {4, 3, 3}},
@@ -42,7 +43,7 @@ TEST(SplitFile, PiecesHoldTheBytesInOrderAndMergeBack)
         TTestFolder folder;
         const QByteArray bytes = SkiffBytes::Pattern(c.size, static_cast<quint32>(c.size));
         const QString file = folder.WriteBytes("report.doc", bytes);
-        ASSERT_FALSE(SplitFile(file, c.count)) << c.size << "/" << c.count;
+        ASSERT_TRUE(WritePieceFiles(file, c.count)) << c.size << "/" << c.count;
         QByteArray joined;
         for (int k = 0; k < c.count; ++k) {
             const QByteArray piece = ReadAll(file + QString::number(k));
@@ -75,45 +76,20 @@ TEST(PiecePath, AppendsTheIndexDigit)
     EXPECT_EQ(PiecePath("/home/u/报告.doc", 0), "/home/u/报告.doc0");
 }
 
-TEST(SplitFile, RefusesBeforeWritingAnything)
+TEST(CheckPieceCount, RefusesWhatThePiecesCannotCarry)
 {
-    TTestFolder folder;
-    const QString file = folder.WriteBytes("f.bin", "abc");
     for (int count : {0, -1, 11}) {
-        const std::optional<QString> error = SplitFile(file, count);
+        const std::optional<QString> error = CheckPieceCount("f.bin", 3, count);
         ASSERT_TRUE(error) << count;
         EXPECT_TRUE(error->contains(QString::number(count))) << error->toStdString();
     }
-    // Ten pieces of 2^31 bytes or more: the file is refused with a message
-    // that says why. The file is sparse, so this costs no disk.
-    const QString big = folder.Path("big.bin");
-    {
-        QFile f(big);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(10 * Q_INT64_C(2147483647) + 1));
-    }
-    const std::optional<QString> tooBig = SplitFile(big, 10);
+    // Ten pieces of 2^31 bytes or more: the words say the largest size.
+    const qint64 big = 10 * Q_INT64_C(2147483647) + 1;
+    const std::optional<QString> tooBig = CheckPieceCount("big.bin", big, 10);
     ASSERT_TRUE(tooBig);
     EXPECT_TRUE(tooBig->contains("2147483648")) << tooBig->toStdString();
-    EXPECT_TRUE(SplitFile(big, 1));
-    EXPECT_EQ(FilesIn(folder.Path()), (QStringList{"big.bin", "f.bin"}));
-
-    const std::optional<QString> missing = SplitFile(folder.Path("none.bin"), 2);
-    ASSERT_TRUE(missing);
-    EXPECT_TRUE(missing->contains("none.bin"));
-    EXPECT_EQ(FilesIn(folder.Path()), (QStringList{"big.bin", "f.bin"}));
-}
-
-TEST(SplitFile, APieceThatCannotBeCreatedStopsTheSplit)
-{
-    TTestFolder folder;
-    const QString file = folder.WriteBytes("f.bin", "abcdef");
-    ASSERT_TRUE(QDir().mkpath(file + "1")); // a folder holds piece 1's name
-    const std::optional<QString> error = SplitFile(file, 3);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains("f.bin1")) << error->toStdString();
-    EXPECT_EQ(ReadAll(file + "0"), "ab"); // written before the failure, kept
-    EXPECT_FALSE(QFileInfo::exists(file + "2"));
+    EXPECT_TRUE(CheckPieceCount("big.bin", big, 1));
+    EXPECT_FALSE(CheckPieceCount("big.bin", big - 1, 10));
 }
 
 TEST(MergePieces, AFailedMergeLeavesNoFileAndKeepsThePieces)
