@@ -6,11 +6,9 @@
 //  - memory the tree holds per node (goal: <= 300 bytes);
 //  - listing the last page of the big node against its first page (goal: <= 1.5).
 #include "BenchSystem.h"
-#include "PostgresServer.h"
 #include "TBrowserSession.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
-#include "TMessages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -108,17 +106,6 @@ void run(const QString& backend, const QString& connect)
 
 int main()
 {
-    TMessageRecorder messages; // failures are counted, not shown
-    TMessages::Install(&messages);
-    run(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=big.db"));
-    if (TPostgresServer::FromEnvironment().host.isEmpty()) {
-        std::printf("PostgreSQL: skipped (set SHELL_PG_HOST, SHELL_PG_PORT, SHELL_PG_USER, "
-                    "SHELL_PG_PASSWORD, e.g. from scripts/services)\n");
-    } else {
-        run(QStringLiteral("PostgreSQL"), PostgresConnectString(QStringLiteral("postgres")));
-    }
-    if (!messages.entries.isEmpty())
-        std::printf("messages: %s\n", qPrintable(messages.Texts().join(u'\n')));
-    TMessages::Install(nullptr);
+    RunOnEveryDatabase(run);
     return 0;
 }

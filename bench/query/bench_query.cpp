@@ -5,10 +5,8 @@
 //    the list drawn, against the same statement run and read by the database
 //    module alone (goal: <= 2).
 #include "BenchSystem.h"
-#include "PostgresServer.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
-#include "TMessages.h"
 #include "TQueryResult.h"
 #include "UnitQuery.h"
 
@@ -91,17 +89,6 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TMessageRecorder messages; // failures are counted, not shown
-    TMessages::Install(&messages);
-    run(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=big.db"));
-    if (TPostgresServer::FromEnvironment().host.isEmpty()) {
-        std::printf("PostgreSQL: skipped (set SHELL_PG_HOST, SHELL_PG_PORT, SHELL_PG_USER, "
-                    "SHELL_PG_PASSWORD, e.g. from scripts/services)\n");
-    } else {
-        run(QStringLiteral("PostgreSQL"), PostgresConnectString(QStringLiteral("postgres")));
-    }
-    if (!messages.entries.isEmpty())
-        std::printf("messages: %s\n", qPrintable(messages.Texts().join(u'\n')));
-    TMessages::Install(nullptr);
+    RunOnEveryDatabase(run);
     return 0;
 }

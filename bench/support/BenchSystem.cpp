@@ -1,7 +1,9 @@
 #include "BenchSystem.h"
 
 #include "Gbk.h"
+#include "PostgresServer.h"
 #include "TDBDataModule.h"
+#include "TMessages.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstdio>
 
 double MedianMs(int runs, const std::function<void()>& work)
 {
@@ -94,4 +97,19 @@ bool MakeChainTable(TDBDataModule& db, const QString& connect, const QString& na
         }
     }
     return db.CommitTransaction();
+}
+
+void RunOnEveryDatabase(
+    const std::function<void(const QString& backend, const QString& connect)>& run)
+{
+    TScopedMessageRecorder messages; // failures are counted, not shown
+    run(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=big.db"));
+    if (TPostgresServer::FromEnvironment().host.isEmpty()) {
+        std::printf("PostgreSQL: skipped (set SHELL_PG_HOST, SHELL_PG_PORT, SHELL_PG_USER, "
+                    "SHELL_PG_PASSWORD, e.g. from scripts/services)\n");
+    } else {
+        run(QStringLiteral("PostgreSQL"), PostgresConnectString(QStringLiteral("postgres")));
+    }
+    if (!messages.entries.isEmpty())
+        std::printf("messages: %s\n", qPrintable(messages.Texts().join(u'\n')));
 }

@@ -20,6 +20,13 @@ void WriteGbkFile(const QString& path, const QString& text);
 // name Name, the parent link K<t-1> (t > 0) and Amount.
 QString ChainProjectText(const QString& connect, const QString& dbms, const QStringList& tables);
 
+// Runs `run` on SQLite (the file "big.db" of the program folder) and, when
+// SHELL_PG_* name a server, on PostgreSQL, with the message boxes recorded:
+// any message is printed at the end, since a figure over failed statements
+// means nothing.
+void RunOnEveryDatabase(
+    const std::function<void(const QString& backend, const QString& connect)>& run);
+
 // Table t of such a chain, made anew with rows keyed 1..count; row k belongs
 // to parent (k - 1) / perParent + 1, and every binnedEvery-th row is in the
 // recycle bin (0: none). False, with the module's LastErrorText, on failure.
