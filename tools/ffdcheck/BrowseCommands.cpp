@@ -3,6 +3,9 @@
 #include "TBrowserSession.h"
 #include "TDBDataModule.h"
 #include "TDataQuery.h"
+#include "TNavigationTree.h"
+#include "TReportBuilder.h"
+#include "TReportRender.h"
 
 #include <QFileInfo>
 
@@ -116,4 +119,63 @@ int RunQuery(const QString& systemIni, const TQueryOptions& options)
         writeLine(stdout, line);
     writeLine(stdout, result.SumText());
     return 0;
+}
+
+int RunReport(const QString& systemIni, const TReportOptions& options)
+{
+    TStderrMessages messages;
+    TMessages* previous = TMessages::Install(&messages);
+    auto finish = [&](int status) {
+        TMessages::Install(previous);
+        return status;
+    };
+    auto wrongUse = [&](const QString& what) {
+        writeLine(stderr, QStringLiteral("ffdcheck: ") + what);
+        return finish(ExitUsage);
+    };
+    if (options.Kind != u"list" && options.Kind != u"summary")
+        return wrongUse(QStringLiteral("--kind is list or summary"));
+    if (ReportRender::KindOf(options.Out) == ReportRender::FileKind::None)
+        return wrongUse(QStringLiteral("--out names a .pdf, .odt or .txt file"));
+
+    const QString folder = folderOf(systemIni);
+    TDBDataModule db(folder);
+    TBrowserSession session(folder, options.RecycleBin, &db);
+    session.ReadSystemList();
+    session.AddRoots();
+    const qsizetype system = session.Systems.SystemNames.indexOf(options.System);
+    if (system < 0)
+        return wrongUse(QStringLiteral("no system named \"%1\"").arg(options.System));
+    messages.Context = options.System;
+    TTreeModel::NodeId node = session.Tree.Root(int(system));
+    session.LoadSystem(node);
+    session.PruneTree();
+    if (messages.Errors > 0)
+        return finish(ExitFailed);
+
+    // Down the path of keys, one level per key.
+    for (const QString& key : options.Node.split(u'/', Qt::SkipEmptyParts)) {
+        TTreeModel::NodeId next = TTreeModel::None;
+        for (int r = 0; r < session.Tree.ChildCount(node) && next == TTreeModel::None; ++r)
+            if (NavigationTree::NodeKey(session.Tree.Text(session.Tree.Child(node, r))) == key)
+                next = session.Tree.Child(node, r);
+        if (next == TTreeModel::None)
+            return wrongUse(QStringLiteral("no record of key %1 under \"%2\"")
+                                .arg(key, session.Tree.Text(node)));
+        node = next;
+    }
+
+    const TReportKind kind = options.Kind == u"list" ? TReportKind::List : TReportKind::Summary;
+    TReportDocument document;
+    TReportBuilder builder(session, db, document);
+    const TReportBuilder::Outcome outcome = builder.Build(node, kind);
+    if (outcome != TReportBuilder::Complete || messages.Errors > 0)
+        return finish(ExitFailed);
+    QString error;
+    if (!ReportRender::Save(document, session.Tree.Text(node) + TReportBuilder::TitleSuffix(kind),
+                            options.Out, error)) {
+        writeLine(stderr, QStringLiteral("ffdcheck: ") + error);
+        return finish(ExitFailed);
+    }
+    return finish(0);
 }

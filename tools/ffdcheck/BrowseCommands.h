@@ -39,3 +39,17 @@ struct TQueryOptions {
     bool RecycleBin = false;
 };
 int RunQuery(const QString& systemIni, const TQueryOptions& options);
+
+// ffdcheck report: the print command's report of one node without a window,
+// written to `Out` as .pdf, .odt or .txt. `Node` is the path of record keys
+// from the system's root ("3/17"; empty: the root). 0 when written, 1 when a
+// statement failed or the file could not be written (nothing is left under
+// its name), 2 on wrong use.
+struct TReportOptions {
+    QString System;
+    QString Node;
+    QString Kind;
+    QString Out;
+    bool RecycleBin = false;
+};
+int RunReport(const QString& systemIni, const TReportOptions& options);

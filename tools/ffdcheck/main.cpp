@@ -8,9 +8,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -31,8 +33,12 @@ int usage(const char* problem)
         "       ffdcheck query system.ini --system NAME --table CAPTION --field CAPTION\n"
         "                     [--op OP] [--value TEXT] [--recycle-bin]\n"
         "                                     run the query window's query, print its rows\n"
+        "       ffdcheck report system.ini --system NAME [--node KEYS] --kind list|summary\n"
+        "                     --out FILE.pdf|FILE.odt|FILE.txt [--recycle-bin]\n"
+        "                                     write the print command's report of a node\n"
         "check prints one line per problem; exit status 0 clean, 1 problems, 2 usage\n"
-        "tree and query: exit status 0 done, 1 a database failed (message on stderr), 2 usage\n",
+        "tree, query and report: exit status 0 done, 1 a database failed (message on stderr),\n"
+        "2 usage; report also 1 when its file could not be written\n",
         problem);
     return ExitUsage;
 }
@@ -42,9 +48,37 @@ void print(const QByteArray& json)
     std::fwrite(json.constData(), 1, json.size(), stdout);
 }
 
+// The options of report: "--name value" pairs and the flag --recycle-bin.
+int report(const QString& file, const QStringList& rest)
+{
+    TReportOptions options;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString& option = rest[i];
+        if (option == "--recycle-bin") {
+            options.RecycleBin = true;
+            continue;
+        }
+        QString* value = option == "--system" ? &options.System
+                         : option == "--node" ? &options.Node
+                         : option == "--kind" ? &options.Kind
+                         : option == "--out"  ? &options.Out
+                                              : nullptr;
+        if (!value)
+            return usage(qPrintable("unknown option: " + option));
+        if (i + 1 >= rest.size())
+            return usage(qPrintable(option + " needs a value"));
+        *value = rest[++i];
+    }
+    if (options.System.isEmpty() || options.Kind.isEmpty() || options.Out.isEmpty())
+        return usage("report needs --system, --kind and --out");
+    return RunReport(file, options);
+}
+
 // The options of tree and query: "--name value" pairs and the flag --recycle-bin.
 int browse(const QString& command, const QString& file, const QStringList& rest)
 {
+    if (command == "report")
+        return report(file, rest);
     TQueryOptions options;
     bool system = false, table = false, field = false;
     for (qsizetype i = 0; i < rest.size(); ++i) {
@@ -81,14 +115,22 @@ int browse(const QString& command, const QString& file, const QStringList& rest)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A report lays out pages, which takes the fonts of a GUI application;
+    // ffdcheck never shows a window.
+    const bool reporting = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (reporting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> application =
+        reporting ? std::make_unique<QGuiApplication>(argc, argv)
+                  : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2)
         return usage("expected a command and one file");
 
     const QString& command = args[0];
     const QString& file = args[1];
-    const bool browsing = command == "tree" || command == "query";
+    const bool browsing = command == "tree" || command == "query" || command == "report";
     if (command != "catalogue" && command != "systems" && command != "check" && !browsing)
         return usage("unknown command");
     if (!browsing && args.size() != 2)
