@@ -8,6 +8,7 @@
 #include "TFindPanel.h"
 #include "TLaunchCommands.h"
 #include "TNavigationTree.h"
+#include "TProgramFolders.h"
 #include "TRecordEditor.h"
 #include "TRecycleBin.h"
 #include "TSchemePainter.h"
@@ -115,7 +116,9 @@ void TCMainForm::FormCreate(const QString& programPath, const QStringList& argum
     RecycleBinInstance = !arguments.isEmpty() && arguments.first() == u"R";
     ActionRec->setVisible(!RecycleBinInstance);
     ActionNew->setText(RecycleBinInstance ? QStringLiteral("还原") : QStringLiteral("新建"));
-    ProgramFolder = QFileInfo(programPath).absolutePath() + u'/';
+    // Beside the program for a portable folder, else the user's data folder,
+    // filled from the installed demo on the first start.
+    ProgramFolder = TProgramFolders::PrepareClientFolder(QFileInfo(programPath).absolutePath());
 
     session_ = std::make_unique<TBrowserSession>(ProgramFolder, RecycleBinInstance);
     session_->SetHost(this);

@@ -111,7 +111,8 @@ public:
     void SelectNode(TBrowserSession::NodeId node);
     TBrowserSession::NodeId SelectedNode() const;
 
-    // Program-wide state.
+    // Program-wide state. ProgramFolder is where "system.ini", "Projects" and
+    // "Data" are read from: beside the program or the user's data folder.
     QString ProgramFolder;
     bool RecycleBinInstance = false;
     TBrowserSession* Session() { return session_.get(); }

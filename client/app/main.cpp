@@ -6,13 +6,32 @@
 #include "TLauncher.h"
 #include "TMessageBoxes.h"
 #include "TPasswordStore.h"
+#include "TStandardOptions.h"
 #include "UnitLogin.h"
 
 #include <QApplication>
 
+namespace {
+
+const QString Usage = QStringLiteral("usage: Client      open the systems of system.ini\n"
+                                     "       Client R    open the recycle bin");
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // --help and --version need no display: they are answered before the window system starts.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    if (const auto answered = TStandardOptions::Answer(raw, QStringLiteral("Client"), Usage))
+        return *answered;
     QApplication app(argc, argv);
+    // The toolkit has taken its own options (-platform, -style, ...) by now.
+    for (const QString& argument : app.arguments().mid(1))
+        if (TStandardOptions::IsOption(argument))
+            return TStandardOptions::UsageError(
+                QStringLiteral("Client"), QStringLiteral("unknown option ") + argument, Usage);
     InstallChineseTranslation(app);
     TMessageBoxes messages;
     TMessages::Install(&messages);

@@ -1,5 +1,7 @@
 #include "TLaunchTable.h"
 
+#include "TProgramFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -215,10 +217,14 @@ TLaunchPlan TLaunchResolver::Mapped(int entry, const QStringList& parameters) co
         return Run(terminal, QStringList{executeOption, program} + arguments);
     }
     case Target::HelpPage: {
-        const QString path = QDir(programFolder_).filePath(HelpPagePath());
-        if (!QFileInfo(path).isFile())
-            return Failure(TLaunchError::FileNotFound);
-        return OpenDocument(path);
+        // Beside the program, or where an installed program's data lies.
+        for (const QString& folder :
+             {programFolder_, TProgramFolders::InstalledDataFolder(programFolder_)}) {
+            const QString path = QDir(folder).filePath(HelpPagePath());
+            if (QFileInfo(path).isFile())
+                return OpenDocument(path);
+        }
+        return Failure(TLaunchError::FileNotFound);
     }
     }
     return Failure(TLaunchError::FileNotFound);

@@ -40,7 +40,8 @@ constexpr int NotExecutable = 11;
 //   folder opens with xdg-open, unless the command named an ".exe".
 class TLaunchResolver {
 public:
-    // `programFolder` holds Client, Skiff and the help page; `searchPath` is
+    // `programFolder` holds Client, Skiff and the help page (which an
+    // installed program finds in its installed data folder); `searchPath` is
     // the list of folders of PATH.
     TLaunchResolver(const QString& programFolder, const QStringList& searchPath);
     // The program's own folder and the PATH of the environment.

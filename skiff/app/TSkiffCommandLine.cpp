@@ -2,8 +2,10 @@
 
 #include "THeadlessRunner.h"
 #include "TMessages.h"
+#include "TProgramFolders.h"
 #include "TSendCommand.h"
 #include "TSkiffHost.h"
+#include "TStandardOptions.h"
 #include "uCommon.h"
 
 #include <QCoreApplication>
@@ -109,9 +111,7 @@ std::optional<QHash<QString, QString>> Options(const QStringList& arguments,
 
 int UsageError(const QString& what)
 {
-    Print(stderr, QStringLiteral("skiff: ") + what);
-    Print(stderr, SkiffUsage());
-    return Usage;
+    return TStandardOptions::UsageError(QStringLiteral("skiff"), what, SkiffUsage());
 }
 
 // The password is the file's first line; it is never printed.
@@ -203,7 +203,7 @@ int Receive(const QStringList& arguments, const QString& programFolder)
     }
     const QString folder = options->contains("--folder")
                                ? QFileInfo(options->value("--folder")).absoluteFilePath()
-                               : ReceivedFilesFolder(programFolder);
+                               : TProgramFolders::ReceivedFilesFolder(programFolder);
     if (!MakeSureOfFolder(folder)) {
         Print(stderr, QStringLiteral("skiff: cannot make the folder ") + folder);
         return NotWhole;
@@ -218,7 +218,7 @@ int Receive(const QStringList& arguments, const QString& programFolder)
         QCoreApplication::exit(code);
     });
     TStopSignals stopSignals([] { QCoreApplication::exit(NotWhole); });
-    Print(stdout, QStringLiteral("==接收文件在%1目录下==").arg(folder));
+    Print(stdout, TSkiffHost::NamedFolderLine(folder));
     host.Start();
     if (!host.Server().IsListening()) {
         Print(stderr, QStringLiteral("skiff: cannot listen on port %1").arg(SkiffPort));
@@ -248,15 +248,17 @@ QString SkiffUsage()
 int RunSkiffCommandLine(const QStringList& arguments, const QString& programFolder)
 {
     TConsoleMessages messages;
+    if (const auto answered =
+            TStandardOptions::Answer(arguments, QStringLiteral("skiff"), SkiffUsage()))
+        return *answered;
     if (arguments.isEmpty())
         return UsageError(QStringLiteral("nothing to do"));
     if (arguments[0] == "send")
         return Send(arguments.mid(1));
     if (arguments[0] == "receive")
         return Receive(arguments.mid(1), programFolder);
-    if (arguments[0] == "--help" || arguments[0] == "-h") {
-        Print(stdout, SkiffUsage());
-        return Whole;
-    }
-    return UsageError(QStringLiteral("unknown command ") + arguments[0]);
+    return UsageError((TStandardOptions::IsOption(arguments[0])
+                           ? QStringLiteral("unknown option ")
+                           : QStringLiteral("unknown command ")) +
+                      arguments[0]);
 }

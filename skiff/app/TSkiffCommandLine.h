@@ -16,4 +16,5 @@
 // QCoreApplication; returns the exit code.
 int RunSkiffCommandLine(const QStringList& arguments, const QString& programFolder);
 
+// The usage that --help prints (and wrong use, on standard error).
 QString SkiffUsage();

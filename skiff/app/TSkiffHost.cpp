@@ -1,8 +1,24 @@
 #include "TSkiffHost.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 const QString TSkiffHost::FolderLine =
     QStringLiteral("==接收文件在和本软件同目录的MyFiles目录下==");
 const QString TSkiffHost::StartLine = QStringLiteral("==接收服务开始...");
+
+QString TSkiffHost::FolderLineFor(const QString& folder, const QString& programFolder)
+{
+    const bool beside =
+        QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) ==
+        QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath() + QStringLiteral("/MyFiles"));
+    return beside ? FolderLine : NamedFolderLine(folder);
+}
+
+QString TSkiffHost::NamedFolderLine(const QString& folder)
+{
+    return QStringLiteral("==接收文件在%1目录下==").arg(folder);
+}
 
 TSkiffHost::TSkiffHost(const QString& folder, const QString& ownAddress, QObject* parent)
     : QObject(parent), folder_(folder), presence_(ownAddress)

@@ -15,6 +15,10 @@ class TSkiffHost : public QObject {
 public:
     static const QString FolderLine; // "==接收文件在和本软件同目录的MyFiles目录下=="
     static const QString StartLine;  // "==接收服务开始..."
+    // The line that says where received files go: FolderLine for "MyFiles"
+    // beside the program in `programFolder`, else one that names `folder`.
+    static QString FolderLineFor(const QString& folder, const QString& programFolder);
+    static QString NamedFolderLine(const QString& folder); // "==接收文件在FOLDER目录下=="
 
     // Pieces go into `folder`; `ownAddress` is this machine's as its peers see it.
     TSkiffHost(const QString& folder, const QString& ownAddress, QObject* parent = nullptr);

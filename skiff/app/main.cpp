@@ -1,12 +1,15 @@
 // Skiff: with no arguments the window, otherwise the command line.
 #include "ChineseTranslation.h"
 #include "TMessageBoxes.h"
+#include "TProgramFolders.h"
+#include "TSkiffArtwork.h"
 #include "TSkiffCommandLine.h"
 #include "uClientMain.h"
 #include "uCommon.h"
 #include "uSocketCommon.h"
 
 #include <QApplication>
+#include <QPixmap>
 
 int main(int argc, char** argv)
 {
@@ -21,12 +24,14 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     InstallChineseTranslation(application);
-    const QString received = ReceivedFilesFolder(QCoreApplication::applicationDirPath());
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString received = TProgramFolders::ReceivedFilesFolder(programFolder);
     MakeSureOfFolder(received);
     QCoreApplication::setApplicationName(QStringLiteral("澄川文件传输机1.0"));
     TMessageBoxes messages;
     TMessages::Install(&messages);
-    TFClientMain window(received, OwnAddress());
+    application.setWindowIcon(QPixmap::fromImage(TSkiffArtwork::Icon(64)));
+    TFClientMain window(received, OwnAddress(), TSkiffHost::FolderLineFor(received, programFolder));
     window.show();
     const int code = QApplication::exec();
     TMessages::Install(nullptr);

@@ -2,6 +2,7 @@
 
 #include "SongFont.h"
 #include "TDialogs.h"
+#include "TSkiffArtwork.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,9 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
 #include <QListWidget>
-#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -45,21 +45,6 @@ QLineEdit* MakeEdit(const QString& text, QWidget* parent, const QRect& place)
     return edit;
 }
 
-// The banner behind the program's name: a picture of the panel's size.
-QPixmap Banner(const QSize& size)
-{
-    QPixmap pixmap(size);
-    QPainter painter(&pixmap);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor(0x0A, 0x24, 0x4A));
-    gradient.setColorAt(1, QColor(0x02, 0x5A, 0x3C));
-    painter.fillRect(pixmap.rect(), gradient);
-    painter.setPen(QColor(0x20, 0x8A, 0x60));
-    for (int x = -size.height(); x < size.width(); x += 12)
-        painter.drawLine(x, size.height(), x + size.height(), 0);
-    return pixmap;
-}
-
 // The thread count box: at most one character can be typed; the arrows still reach 10.
 class TThreadSpinBox : public QSpinBox {
 public:
@@ -89,7 +74,7 @@ QListWidget* MakeLog(QGroupBox* box)
 } // namespace
 
 TFClientMain::TFClientMain(const QString& receivedFolder, const QString& ownAddress,
-                           QWidget* parent)
+                           const QString& folderLine, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       host_(receivedFolder, ownAddress), send_(runner_)
@@ -99,7 +84,7 @@ TFClientMain::TFClientMain(const QString& receivedFolder, const QString& ownAddr
     // 477 x 381 with the frame.
     setFixedSize(469, 347);
     BuildTopPanel();
-    BuildBottomPanel();
+    BuildBottomPanel(folderLine);
 
     connect(&send_, &TSendCommand::Log, this,
             [this](const QString& line) { AddLine(ListBox1, line); });
@@ -153,7 +138,7 @@ void TFClientMain::BuildTopPanel()
     Image1 = new QLabel(Panel3);
     Image1->setGeometry(Panel3->contentsRect());
     Image1->setScaledContents(true);
-    Image1->setPixmap(Banner(Image1->size()));
+    Image1->setPixmap(QPixmap::fromImage(TSkiffArtwork::Banner(Image1->size())));
     Label3 = new QLabel(QStringLiteral("文件传输机"), Panel3);
     QFont heiti;
     heiti.setFamilies(
@@ -194,7 +179,7 @@ void TFClientMain::BuildTopPanel()
     connect(CheckBoxPass, &QCheckBox::clicked, this, &TFClientMain::CheckBoxPassClick);
 }
 
-void TFClientMain::BuildBottomPanel()
+void TFClientMain::BuildBottomPanel(const QString& folderLine)
 {
     Panel1 = new QFrame(this);
     Panel1->setGeometry(0, 145, width(), height() - 145);
@@ -207,7 +192,7 @@ void TFClientMain::BuildBottomPanel()
     ListBox1 = MakeLog(GroupBox3);
     GroupBox4 = new QGroupBox(QStringLiteral("接收日志"), Panel1);
     ListBox2 = MakeLog(GroupBox4);
-    ListBox2->addItem(TSkiffHost::FolderLine);
+    ListBox2->addItem(folderLine);
     GroupBox5 = new QGroupBox(QStringLiteral("在线名单"), Panel1);
     GroupBox5->setFixedWidth(99);
     ListBox3 = MakeLog(GroupBox5);

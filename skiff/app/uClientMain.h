@@ -24,9 +24,10 @@ class TFClientMain : public QWidget {
 public:
     static const QString Caption; // "文件传输机1.0"
 
-    // Received files go into `receivedFolder`. Creating the window runs FormCreate.
+    // Received files go into `receivedFolder`; the receive log opens with
+    // `folderLine`, which names it. Creating the window runs FormCreate.
     TFClientMain(const QString& receivedFolder, const QString& ownAddress,
-                 QWidget* parent = nullptr);
+                 const QString& folderLine = TSkiffHost::FolderLine, QWidget* parent = nullptr);
     ~TFClientMain() override; // FormDestroy
 
     void BtnSendClick();
@@ -80,7 +81,7 @@ protected:
 private:
     void FormCreate();
     void BuildTopPanel();
-    void BuildBottomPanel();
+    void BuildBottomPanel(const QString& folderLine);
     void AddLine(QListWidget* log, const QString& line);
 
     TSkiffHost host_;

@@ -414,11 +414,6 @@ bool IsUsableFileName(const QString& name)
     return !name.isEmpty() && name != u"." && name != u"..";
 }
 
-QString ReceivedFilesFolder(const QString& programFolder)
-{
-    return QDir(programFolder).filePath(QStringLiteral("MyFiles"));
-}
-
 bool MakeSureOfFolder(const QString& folder)
 {
     return QDir().mkpath(folder);

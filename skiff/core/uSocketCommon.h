@@ -140,8 +140,8 @@ QString LastNameComponent(const QString& name);
 // False for names that are no file of their own in a folder: "", ".", "..".
 bool IsUsableFileName(const QString& name);
 
-// The received-files folder beside the program, and making sure it exists.
-QString ReceivedFilesFolder(const QString& programFolder);
+// Makes sure the received-files folder exists (which folder that is, beside
+// the program or in the download folder, TProgramFolders decides).
 bool MakeSureOfFolder(const QString& folder);
 
 // Receiving side of one connection: its record, where pieces go, and the

@@ -116,6 +116,21 @@ TEST(TLaunchResolver, WindowsNamesMapToTheirCounterparts)
     ExpectPlan(resolver, QStringLiteral("command.com"), {}, Program(debian));
 }
 
+TEST(TLaunchResolver, AnInstalledProgramFindsTheHelpPageInItsDataFolder)
+{
+    // bin/ beside share/shell/, as `cmake --install` lays them out.
+    TLaunchFixture f;
+    const QString opener = f.AddFile(QStringLiteral("path/xdg-open"), Script, true);
+    const QString installed =
+        f.AddFile(QStringLiteral("share/shell/Help/shell.html"), "<html/>", false);
+    ExpectPlan(f.Resolver(), QStringLiteral("shell.chm"), {},
+               Document(opener, QFileInfo(installed).absoluteFilePath()));
+    // One beside the program comes first.
+    const QString beside = f.AddFile(QStringLiteral("bin/Help/shell.html"), "<html/>", false);
+    ExpectPlan(f.Resolver(), QStringLiteral("shell.chm"), {},
+               Document(opener, QFileInfo(beside).absoluteFilePath()));
+}
+
 TEST(TLaunchResolver, MissingCounterpartsAreMissingFiles)
 {
     TLaunchFixture f;

@@ -83,7 +83,7 @@ void checkTable(const TINIParams& c, int t, const QString& table, const QList<TD
 
 } // namespace
 
-QString ProgramFolderOf(const QString& projectFile)
+QString ProgramFolderOf(const QString& projectFile, const QString& otherwise)
 {
     const QFileInfo file(projectFile);
     QDir dir = file.absoluteDir();
@@ -93,7 +93,7 @@ QString ProgramFolderOf(const QString& projectFile)
             path.startsWith(dir.filePath(QStringLiteral("Projects")) + u'/'))
             return dir.absolutePath() + u'/';
     } while (dir.cdUp());
-    return file.absolutePath() + u'/';
+    return otherwise;
 }
 
 QStringList CheckProject(TDBDataModule& module, const QString& projectFile)

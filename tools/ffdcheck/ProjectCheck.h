@@ -19,6 +19,6 @@ QStringList CheckProject(TDBDataModule& module, const QString& projectFile);
 QStringList CheckSystems(TDBDataModule& module, const QString& systemIni);
 
 // The program folder of a project file: the nearest folder above it that
-// holds "system.ini" or the "Projects" folder the file lies in; else the
-// file's own folder. Ends in "/".
-QString ProgramFolderOf(const QString& projectFile);
+// holds "system.ini" or the "Projects" folder the file lies in; else
+// `otherwise`, the folder Client would take relative paths from (ends in "/").
+QString ProgramFolderOf(const QString& projectFile, const QString& otherwise);

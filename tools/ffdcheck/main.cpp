@@ -4,6 +4,8 @@
 #include "ProjectCheck.h"
 #include "TDBDataModule.h"
 #include "TINIParams.h"
+#include "TProgramFolders.h"
+#include "TStandardOptions.h"
 #include "TSystemList.h"
 
 #include <QCoreApplication>
@@ -17,30 +19,32 @@
 namespace {
 
 constexpr int ExitProblems = 1;
-constexpr int ExitUsage = 2;
+constexpr int ExitUsage = TStandardOptions::ExitUsage;
 
-int usage(const char* problem)
+const QString Usage = QStringLiteral(
+    "usage: ffdcheck catalogue FILE.FFD   print the loaded catalogue as JSON\n"
+    "       ffdcheck systems system.ini   print the system list as JSON\n"
+    "       ffdcheck check FILE.FFD       check a project against its database\n"
+    "       ffdcheck check system.ini     check every system listed there\n"
+    "       ffdcheck tree system.ini [--recycle-bin]\n"
+    "                                     print every system's tree as Client builds it\n"
+    "       ffdcheck query system.ini --system NAME --table CAPTION --field CAPTION\n"
+    "                     [--op OP] [--value TEXT] [--recycle-bin]\n"
+    "                                     run the query window's query, print its rows\n"
+    "       ffdcheck report system.ini --system NAME [--node KEYS] --kind list|summary\n"
+    "                     --out FILE.pdf|FILE.odt|FILE.txt [--recycle-bin]\n"
+    "                                     write the print command's report of a node\n"
+    "       ffdcheck --help | --version\n"
+    "check prints one line per problem; exit status 0 clean, 1 problems, 2 usage\n"
+    "tree, query and report: exit status 0 done, 1 a database failed (message on stderr),\n"
+    "2 usage; report also 1 when its file could not be written\n"
+    "A project file outside a program folder takes relative database paths from\n"
+    "the folder Client reads: beside ffdcheck when system.ini is there, else the\n"
+    "user's data folder (~/.local/share/Shell).");
+
+int usage(const QString& problem)
 {
-    std::fprintf(
-        stderr,
-        "ffdcheck: %s\n"
-        "usage: ffdcheck catalogue FILE.FFD   print the loaded catalogue as JSON\n"
-        "       ffdcheck systems system.ini   print the system list as JSON\n"
-        "       ffdcheck check FILE.FFD       check a project against its database\n"
-        "       ffdcheck check system.ini     check every system listed there\n"
-        "       ffdcheck tree system.ini [--recycle-bin]\n"
-        "                                     print every system's tree as Client builds it\n"
-        "       ffdcheck query system.ini --system NAME --table CAPTION --field CAPTION\n"
-        "                     [--op OP] [--value TEXT] [--recycle-bin]\n"
-        "                                     run the query window's query, print its rows\n"
-        "       ffdcheck report system.ini --system NAME [--node KEYS] --kind list|summary\n"
-        "                     --out FILE.pdf|FILE.odt|FILE.txt [--recycle-bin]\n"
-        "                                     write the print command's report of a node\n"
-        "check prints one line per problem; exit status 0 clean, 1 problems, 2 usage\n"
-        "tree, query and report: exit status 0 done, 1 a database failed (message on stderr),\n"
-        "2 usage; report also 1 when its file could not be written\n",
-        problem);
-    return ExitUsage;
+    return TStandardOptions::UsageError(QStringLiteral("ffdcheck"), problem, Usage);
 }
 
 void print(const QByteArray& json)
@@ -89,9 +93,9 @@ int browse(const QString& command, const QString& file, const QStringList& rest)
         }
         const QStringList valued{"--system", "--table", "--field", "--op", "--value"};
         if (command != "query" || !valued.contains(option))
-            return usage(qPrintable("unknown option: " + option));
+            return usage("unknown option: " + option);
         if (i + 1 >= rest.size())
-            return usage(qPrintable(option + " needs a value"));
+            return usage(option + " needs a value");
         const QString& value = rest[++i];
         if (option == "--system")
             options.System = value, system = true;
@@ -125,6 +129,10 @@ int main(int argc, char* argv[])
                   : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication& app = *application;
     const QStringList args = app.arguments().mid(1);
+    if (const auto answered = TStandardOptions::Answer(args, QStringLiteral("ffdcheck"), Usage))
+        return *answered;
+    if (!args.isEmpty() && TStandardOptions::IsOption(args[0]))
+        return usage("unknown option " + args[0]);
     if (args.size() < 2)
         return usage("expected a command and one file");
 
@@ -138,7 +146,7 @@ int main(int argc, char* argv[])
     // The program reads a missing file as an empty one; an author asking about
     // a file that is not there has most likely mistyped its name.
     if (!QFileInfo(file).isFile())
-        return usage(qPrintable("no such file: " + file));
+        return usage("no such file: " + file);
     if (browsing)
         return browse(command, file, args.mid(2));
 
@@ -148,7 +156,8 @@ int main(int argc, char* argv[])
         const bool systemList =
             QFileInfo(file).fileName().compare("system.ini", Qt::CaseInsensitive) == 0;
         TDBDataModule module(systemList ? QFileInfo(file).absolutePath() + '/'
-                                        : ProgramFolderOf(file));
+                                        : ProgramFolderOf(file, TProgramFolders::ClientFolder(
+                                                                    app.applicationDirPath())));
         const QStringList problems =
             systemList ? CheckSystems(module, file) : CheckProject(module, file);
         for (const QString& p : problems)

@@ -1,0 +1,88 @@
+#include "TProgramFolders.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString SystemList = QStringLiteral("system.ini");
+
+QString WithSeparator(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// Copies every file below `from` into `to`, replacing what is there;
+// "system.ini" at the top comes last.
+bool CopyTree(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    QStringList files;
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << source.relativeFilePath(it.next());
+    files.removeOne(SystemList);
+    files << SystemList;
+    for (const QString& file : files) {
+        const QString target = QDir(to).filePath(file);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return false;
+        QFile::remove(target);
+        if (!QFile::copy(source.filePath(file), target))
+            return false;
+        // Installed files are read-only; the user's copy of the databases is edited.
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace TProgramFolders {
+
+QString InstalledDataFolder(const QString& programFolder)
+{
+    return QDir::cleanPath(programFolder + QStringLiteral("/../share/shell"));
+}
+
+QString UserDataFolder()
+{
+    return WithSeparator(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                             .filePath(QStringLiteral("Shell")));
+}
+
+QString ClientFolder(const QString& programFolder)
+{
+    if (QFileInfo(QDir(programFolder).filePath(SystemList)).isFile())
+        return WithSeparator(QFileInfo(programFolder).absoluteFilePath());
+    return UserDataFolder();
+}
+
+QString PrepareClientFolder(const QString& programFolder)
+{
+    const QString folder = ClientFolder(programFolder);
+    const QString demo = InstalledDataFolder(programFolder) + QStringLiteral("/demo");
+    if (folder == UserDataFolder() && !QFileInfo::exists(folder + SystemList) &&
+        QFileInfo(QDir(demo).filePath(SystemList)).isFile())
+        CopyTree(demo, folder);
+    return folder;
+}
+
+QString ReceivedFilesFolder(const QString& programFolder)
+{
+    const QString beside = QDir(programFolder).filePath(QStringLiteral("MyFiles"));
+    const QFileInfo folder(beside);
+    // The permission checks ask the system (access(2)), so a read-only mount
+    // counts as unwritable even for root.
+    const bool writable = folder.exists() ? folder.isDir() && folder.isWritable()
+                                          : QFileInfo(programFolder).isWritable();
+    if (writable)
+        return beside;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+        .filePath(QStringLiteral("MyFiles"));
+}
+
+} // namespace TProgramFolders

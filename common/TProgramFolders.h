@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// Where the programs keep their files. A program runs either from a folder of
+// its own (a build's bin/, a copied portable folder), with everything it reads
+// beside it, or installed under a prefix: the programs in PREFIX/bin, the help
+// page and the demo in PREFIX/share/shell, and the folder beside the program
+// not writable by its user. These functions are the one place that tells the
+// two apart; Client, Skiff and ffdcheck all ask them.
+namespace TProgramFolders {
+
+// PREFIX/share/shell for a program in PREFIX/bin: the installed help page
+// ("Help/shell.html") and the demo ("demo/", laid out as a program folder).
+QString InstalledDataFolder(const QString& programFolder);
+
+// The user's own folder for Client's files, as Qt's standard locations give
+// it: ~/.local/share/Shell unless XDG_DATA_HOME says otherwise. Ends in '/'.
+QString UserDataFolder();
+
+// The folder Client reads "system.ini", "Projects" and "Data" from, and that
+// relative database paths are taken from (ends in '/'): the program's own
+// folder when "system.ini" is there, else the user's data folder.
+QString ClientFolder(const QString& programFolder);
+
+// ClientFolder, after filling the user's data folder from the installed demo
+// when it is the one chosen and holds no "system.ini" yet (the first start of
+// an installed Client). A copy cut short is finished on the next start, since
+// "system.ini" is copied last.
+QString PrepareClientFolder(const QString& programFolder);
+
+// Where Skiff puts received files: "MyFiles" beside the program when it can
+// be written there, else "MyFiles" in the user's download folder.
+QString ReceivedFilesFolder(const QString& programFolder);
+
+} // namespace TProgramFolders

@@ -1,0 +1,245 @@
+// Where the programs keep their files: beside the program for a portable
+// folder, the user's folders for an installed copy.
+#include "TProgramFolders.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+// The user's folders point into the test's own folder while it runs.
+class TScopedHome {
+public:
+    explicit TScopedHome(const QString& home) : saved_(qgetenv("HOME"))
+    {
+        qputenv("HOME", home.toLocal8Bit());
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            savedXdg_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qunsetenv(name);
+        }
+    }
+    ~TScopedHome()
+    {
+        qputenv("HOME", saved_);
+        for (const Saved& s : savedXdg_)
+            if (s.set)
+                qputenv(s.name, s.value);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QByteArray saved_;
+    QList<Saved> savedXdg_;
+};
+
+// An installed tree: PREFIX/bin, and the demo below PREFIX/share/shell, read-only as a
+// package leaves it.
+struct TInstalled {
+    TTestFolder folder;
+    TScopedHome home{folder.Path("home")};
+    QString bin = folder.Path("usr/bin");
+    QString demo = folder.Path("usr/share/shell/demo");
+    QString user = folder.Path("home/.local/share/Shell/");
+
+    TInstalled()
+    {
+        QDir().mkpath(bin);
+        for (const auto& [name, text] : Files) {
+            const QString path = folder.WriteBytes("usr/share/shell/demo/" + name, text);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+    }
+    static inline const QList<std::pair<QString, QByteArray>> Files{
+        {"system.ini", "[ToolsOptions]\nToolCount=1\n"},
+        {"Projects/Shop/Shop.FFD", "[DatabaseOptions]\nTableCount=1\n"},
+        {"Data/Shop.db", QByteArray("SQLite format 3\0", 16)},
+        {"Media/sample.txt", "text"},
+    };
+};
+
+TEST(ClientFolder, APortableFolderIsTheOneBesideTheProgram)
+{
+    TTestFolder folder;
+    TScopedHome home(folder.Path("home"));
+    folder.WriteBytes("portable/system.ini", "[ToolsOptions]\nToolCount=0\n");
+    // An installed demo next to it changes nothing.
+    folder.WriteBytes("share/shell/demo/system.ini", "[ToolsOptions]\nToolCount=1\n");
+    const QString portable = folder.Path("portable");
+    EXPECT_EQ(TProgramFolders::ClientFolder(portable), portable + '/');
+    EXPECT_EQ(TProgramFolders::PrepareClientFolder(portable), portable + '/');
+    EXPECT_FALSE(QFileInfo::exists(folder.Path("home/.local/share/Shell")));
+}
+
+TEST(ClientFolder, AnInstalledProgramFillsTheUsersFolderOnItsFirstStartOnly)
+{
+    TInstalled t;
+    EXPECT_EQ(TProgramFolders::UserDataFolder(), t.user);
+    EXPECT_EQ(TProgramFolders::ClientFolder(t.bin), t.user);
+    EXPECT_FALSE(QFileInfo::exists(t.user));
+
+    // First start: the demo is copied, and the user may edit the copy.
+    EXPECT_EQ(TProgramFolders::PrepareClientFolder(t.bin), t.user);
+    for (const auto& [name, bytes] : TInstalled::Files) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ReadAll(t.user + name), bytes);
+        EXPECT_TRUE(QFileInfo(t.user + name).isWritable());
+    }
+
+    // Second start: the user's files are read as they are, not filled again.
+    t.folder.WriteBytes("home/.local/share/Shell/system.ini", "[ToolsOptions]\nToolCount=2\n");
+    QFile::remove(t.user + "Media/sample.txt");
+    EXPECT_EQ(TProgramFolders::PrepareClientFolder(t.bin), t.user);
+    EXPECT_EQ(ReadAll(t.user + "system.ini"), "[ToolsOptions]\nToolCount=2\n");
+    EXPECT_FALSE(QFileInfo::exists(t.user + "Media/sample.txt"));
+}
+
+TEST(ClientFolder, ACopyCutShortIsFinishedOnTheNextStart)
+{
+    // Everything but "system.ini", which comes last, and one file half written.
+    TInstalled t;
+    t.folder.WriteBytes("home/.local/share/Shell/Data/Shop.db", "SQLite");
+    EXPECT_EQ(TProgramFolders::PrepareClientFolder(t.bin), t.user);
+    for (const auto& [name, bytes] : TInstalled::Files)
+        EXPECT_EQ(ReadAll(t.user + name), bytes) << name.toStdString();
+}
+
+TEST(ClientFolder, WithoutAnInstalledDemoTheUsersFolderStaysEmpty)
+{
+    TTestFolder folder;
+    TScopedHome home(folder.Path("home"));
+    QDir().mkpath(folder.Path("bin"));
+    EXPECT_EQ(TProgramFolders::PrepareClientFolder(folder.Path("bin")),
+              folder.Path("home/.local/share/Shell/"));
+    EXPECT_FALSE(QFileInfo::exists(folder.Path("home/.local/share/Shell/system.ini")));
+}
+
+TEST(InstalledDataFolder, IsShareShellBesideTheProgramsFolder)
+{
+    EXPECT_EQ(TProgramFolders::InstalledDataFolder("/opt/x/bin"), "/opt/x/share/shell");
+    EXPECT_EQ(TProgramFolders::InstalledDataFolder("/usr/bin/"), "/usr/share/shell");
+}
+
+// Makes a folder unwritable for this process while it lives: by its mode for
+// an ordinary user, by a read-only bind mount in a mount namespace of the
+// process's own for root, whom modes do not stop. Problem() says why it could not.
+class TUnwritable {
+public:
+    explicit TUnwritable(const QString& folder) : folder_(folder), path_(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0) {
+            if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+                problem_ = QStringLiteral("cannot change the mode of ") + folder;
+            return;
+        }
+        static bool ownNamespace = false;
+        if (!ownNamespace) {
+            if (::unshare(CLONE_NEWNS) != 0) {
+                fail("unshare(CLONE_NEWNS)");
+                return;
+            }
+            // Nothing mounted here may reach the machine's own mount table.
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                fail("making / private");
+                return;
+            }
+            ownNamespace = true;
+        }
+        if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            fail("bind mount");
+            return;
+        }
+        mounted_ = true;
+        if (::mount(nullptr, path_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                    nullptr) != 0) {
+            fail("read-only remount");
+            return;
+        }
+    }
+    ~TUnwritable()
+    {
+        if (mounted_)
+            ::umount(path_.constData());
+        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString& Problem() const { return problem_; }
+
+private:
+    void fail(const char* what)
+    {
+        problem_ = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QString folder_;
+    QByteArray path_;
+    bool mounted_ = false;
+    QString problem_;
+};
+
+struct TReceivedCase {
+    const char* what;
+    bool myFilesThere; // "MyFiles" exists beside the program
+    bool unwritable;   // the program's folder cannot be written
+    bool besideProgram;
+};
+
+class ReceivedFilesFolder : public testing::TestWithParam<TReceivedCase> {};
+
+TEST_P(ReceivedFilesFolder, IsBesideTheProgramOnlyWhenItCanBeWrittenThere)
+{
+    const TReceivedCase c = GetParam();
+    TTestFolder folder;
+    TScopedHome home(folder.Path("home"));
+    const QString bin = folder.Path("bin");
+    QDir().mkpath(bin);
+    if (c.myFilesThere)
+        QDir().mkpath(bin + "/MyFiles");
+    std::optional<TUnwritable> unwritable;
+    if (c.unwritable) {
+        unwritable.emplace(bin);
+        if (!unwritable->Problem().isEmpty())
+            GTEST_SKIP() << "no way to make a folder unwritable here: "
+                         << unwritable->Problem().toStdString();
+    }
+    const QString expected =
+        c.besideProgram ? bin + "/MyFiles" : folder.Path("home/Downloads/MyFiles");
+    EXPECT_EQ(TProgramFolders::ReceivedFilesFolder(bin), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ReceivedFilesFolder,
+    testing::Values(TReceivedCase{"portable, MyFiles to be made", false, false, true},
+                    TReceivedCase{"portable, MyFiles there", true, false, true},
+                    TReceivedCase{"installed", false, true, false},
+                    TReceivedCase{"installed, MyFiles there but read-only", true, true, false}),
+    [](const testing::TestParamInfo<TReceivedCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(ReceivedFilesFolder, AFileNamedMyFilesBesideTheProgramIsNoFolder)
+{
+    TTestFolder folder;
+    TScopedHome home(folder.Path("home"));
+    folder.WriteBytes("bin/MyFiles", "not a folder");
+    EXPECT_EQ(TProgramFolders::ReceivedFilesFolder(folder.Path("bin")),
+              folder.Path("home/Downloads/MyFiles"));
+}
+
+} // namespace
