@@ -13,6 +13,7 @@
 #include "TRecycleBin.h"
 #include "TSchemePainter.h"
 #include "TSkins.h"
+#include "TViewerPages.h"
 #include "UnitABOUT.h"
 #include "UnitFlash.h"
 #include "UnitQuery.h"
@@ -120,6 +121,7 @@ void TCMainForm::FormCreate(const QString& programPath, const QStringList& argum
     // filled from the installed demo on the first start.
     ProgramFolder = TProgramFolders::PrepareClientFolder(QFileInfo(programPath).absolutePath());
 
+    Viewers->ProgramFolder = ProgramFolder;
     session_ = std::make_unique<TBrowserSession>(ProgramFolder, RecycleBinInstance);
     session_->SetHost(this);
     session_->ReadSystemList();
@@ -557,9 +559,9 @@ void TCMainForm::createPanes()
     dataLayout->addWidget(ValueListEditorData, 1);
     DataStatPanel = new QLabel(data);
     dataLayout->addWidget(DataStatPanel);
-    PageControl->addTab(data, QStringLiteral("基本信息"));
-    for (const char* viewer : {"视频播放器", "Flash播放器", "图象显示器", "网页浏览器", "记事本"})
-        PageControl->addTab(new QWidget(PageControl), QString::fromUtf8(viewer));
+    PageControl->addTab(data, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                        QStringLiteral("基本信息"));
+    Viewers = std::make_unique<TViewerPages>(PageControl);
     ContainerPanel->addWidget(PageControl);
     detailLayout->addWidget(ContainerPanel, 1);
 
@@ -593,6 +595,7 @@ void TCMainForm::TreeViewChange()
     const NodeId node = SelectedNode();
     if (node == TBrowserSession::None)
         return;
+    Viewers->SelectionChanged();
     render(session_->TreeViewChange(node));
 }
 
@@ -707,6 +710,7 @@ void TCMainForm::renderDetail(const TBrowserView& view)
         ValueListEditorData->setItem(i, 1, new QTableWidgetItem(view.Grid[i].second));
     }
     DataStatPanel->setText(view.DataStat);
+    Viewers->Load(view.Loads);
 }
 
 void TCMainForm::renderSummary(const QList<TSummaryLabel>& labels)

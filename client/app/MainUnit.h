@@ -28,6 +28,7 @@ class TDBDataModule;
 class TFindPanel;
 class TInitMSGFORM;
 class TRecordEditor;
+class TViewerPages;
 
 // The owner-drawn status-bar panel: its text over the scheme's background picture.
 class TStatusPanel : public QWidget {
@@ -151,6 +152,8 @@ public:
     QToolButton *SpeedButtonFirst, *SpeedButtonPre, *SpeedButtonNext, *SpeedButtonLast;
     QSpinBox* PageSpinEdit;
     QTabWidget* PageControl;
+    // The five viewer tabs after "基本信息".
+    std::unique_ptr<TViewerPages> Viewers;
     QTableWidget* ValueListEditorData;
     QLabel* DataStatPanel;
     TStatusPanel* powerStatusBar;

@@ -26,6 +26,8 @@ int main(int argc, char** argv)
         raw << QString::fromLocal8Bit(argv[i]);
     if (const auto answered = TStandardOptions::Answer(raw, QStringLiteral("Client"), Usage))
         return *answered;
+    // The web viewer's engine shares the window system's GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The toolkit has taken its own options (-platform, -style, ...) by now.
     for (const QString& argument : app.arguments().mid(1))

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 
 namespace {
 TDialogs* installed = nullptr;
@@ -34,6 +35,51 @@ std::optional<QColor> TStandardDialogs::ChooseColour(const QColor& initial, QWid
     if (!colour.isValid())
         return std::nullopt;
     return colour;
+}
+
+QString TStandardDialogs::NameFilters(const QString& pairs)
+{
+    // The patterns go into the entry's parentheses, blank-separated, as the
+    // dialog reads them; the description stays as written.
+    const QStringList parts = pairs.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') +
+                       u')');
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> TStandardDialogs::AskFile(const FileQuestion& question, QWidget* parent)
+{
+    const QString filters = NameFilters(question.Filter);
+    const QString path =
+        question.Save ? QFileDialog::getSaveFileName(parent, QString(), question.Start, filters)
+                      : QFileDialog::getOpenFileName(parent, QString(), question.Start, filters);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QFont> TStandardDialogs::ChooseFont(const QFont& initial, QWidget* parent)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    if (!ok)
+        return std::nullopt;
+    return font;
+}
+
+std::optional<QString> TScopedDialogAnswers::AskFile(const FileQuestion& question, QWidget*)
+{
+    ++fileQuestions;
+    asked.append(question);
+    return files.isEmpty() ? std::nullopt : files.takeFirst();
+}
+
+std::optional<QFont> TScopedDialogAnswers::ChooseFont(const QFont&, QWidget*)
+{
+    ++fontQuestions;
+    return fonts.isEmpty() ? std::nullopt : fonts.takeFirst();
 }
 
 std::optional<QString> TScopedDialogAnswers::OpenFileName(QWidget*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -8,8 +9,9 @@
 
 class QWidget;
 
-// The file and colour dialogs of both programs (the property window's file
-// and colour, Skiff's file to send), behind one small interface so that tests
+// The file, colour and font dialogs of both programs (the property window's
+// file and colour, Skiff's file to send, the viewers' open and save dialogs,
+// the record list's colour and font), behind one small interface so that tests
 // can answer them. The program uses the standard
 // dialogs; tests install a TScopedDialogAnswers.
 class TDialogs {
@@ -23,6 +25,20 @@ public:
     // user cancelled.
     virtual std::optional<QColor> ChooseColour(const QColor& initial, QWidget* parent) = 0;
 
+    // An open or save dialog that starts with the file name `start` and offers
+    // `filter`: description and pattern pairs, all separated by "|"
+    // ("文本文件(*.txt)|*.txt|所有格式|*.*"), empty for none.
+    struct FileQuestion {
+        bool Save = false;
+        QString Start;
+        QString Filter;
+        bool operator==(const FileQuestion&) const = default;
+    };
+    // The file the user confirmed; nothing when the user cancelled.
+    virtual std::optional<QString> AskFile(const FileQuestion& question, QWidget* parent) = 0;
+    // A font chosen by the user, starting from `initial`; nothing when cancelled.
+    virtual std::optional<QFont> ChooseFont(const QFont& initial, QWidget* parent) = 0;
+
     // The installed instance; the standard dialogs until something is installed.
     static TDialogs& Instance();
     // Installs `dialogs` (not owned; nullptr restores the standard ones) and
@@ -34,6 +50,12 @@ class TStandardDialogs : public TDialogs {
 public:
     std::optional<QString> OpenFileName(QWidget* parent) override;
     std::optional<QColor> ChooseColour(const QColor& initial, QWidget* parent) override;
+    std::optional<QString> AskFile(const FileQuestion& question, QWidget* parent) override;
+    std::optional<QFont> ChooseFont(const QFont& initial, QWidget* parent) override;
+
+    // The dialog's filter for a "|"-separated list of description and
+    // pattern pairs: "desc (*.a *.b)" entries, one a line.
+    static QString NameFilters(const QString& pairs);
 };
 
 // Answers from scripts, in order (a cancel once a script runs out), and
@@ -47,11 +69,17 @@ public:
 
     std::optional<QString> OpenFileName(QWidget* parent) override;
     std::optional<QColor> ChooseColour(const QColor& initial, QWidget* parent) override;
+    // Answered from `files` too; the questions asked are kept in `asked`.
+    std::optional<QString> AskFile(const FileQuestion& question, QWidget* parent) override;
+    std::optional<QFont> ChooseFont(const QFont& initial, QWidget* parent) override;
 
     QList<std::optional<QString>> files;
     QList<std::optional<QColor>> colours;
+    QList<std::optional<QFont>> fonts;
+    QList<FileQuestion> asked;
     int fileQuestions = 0;
     int colourQuestions = 0;
+    int fontQuestions = 0;
 
 private:
     TDialogs* previous_;

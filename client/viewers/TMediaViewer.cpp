@@ -1,0 +1,170 @@
+#include "TMediaViewer.h"
+
+#include "TDialogs.h"
+#include "TMessages.h"
+#include "TStatusStrip.h"
+#include "TViewerFiles.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+const QString TMediaViewer::Filter = QStringLiteral(
+    "CD音频文件(*.cda)|*.cda|Midi文件(*.mid;*.midi;*.rmi)|*.mid;*.midi;*.rmi|Windows "
+    "Media文件(*.asf;*.wm;*.wma)|*.asf;*.wm;*.wma|电影文件(*.mpeg;*.mpg;*.mp2;*.m1v)|*.mpeg;*."
+    "mpg;*.mp2;*.m1v|视频文件(*.avi;*.wmv)|*.avi;*.wmv|音频文件(*.wav;*.snd;*.au;*.aif;*.aifc)|*"
+    ".wav;*.snd;*.au;*.aif;*.aifc|所有文件(*.*)|*.*");
+
+namespace {
+const QString invalid = QStringLiteral("无效的视频格式！");
+}
+
+TMediaViewer::TMediaViewer(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    MoviePlayerPanel = new QWidget(this);
+    MoviePlayerPanel->setObjectName(QStringLiteral("MoviePlayerPanel"));
+    MoviePlayerPanel->setStyleSheet(QStringLiteral("#MoviePlayerPanel { background: black; }"));
+    MoviePlayerPanel->setAttribute(Qt::WA_StyledBackground);
+    auto* panelLayout = new QVBoxLayout(MoviePlayerPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    // The display rectangle is the whole panel.
+    Display = new QVideoWidget(MoviePlayerPanel);
+    panelLayout->addWidget(Display);
+    layout->addWidget(MoviePlayerPanel, 1);
+
+    MovieStatPanel = new TStatusStrip(QStringLiteral("MovieStatPanel"), this);
+    connect(MovieStatPanel->AddButton(QStringLiteral("SpeedButton33"), QStringLiteral("打开")),
+            &QToolButton::clicked, this, &TMediaViewer::SpeedButton33Click);
+    connect(MovieStatPanel->AddButton(QStringLiteral("SpeedButton34"), QStringLiteral("另存为")),
+            &QToolButton::clicked, this, &TMediaViewer::SpeedButton34Click);
+    MovieStatPanel->Row->addStretch(1);
+    MediaPlayer = new QWidget(MovieStatPanel);
+    MediaPlayer->setObjectName(QStringLiteral("MediaPlayer"));
+    auto* row = new QHBoxLayout(MediaPlayer);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto button = [this, row](const char* name, QStyle::StandardPixmap icon,
+                                    const QString& hint) {
+        auto* b = new QToolButton(MediaPlayer);
+        b->setObjectName(QLatin1String(name));
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        row->addWidget(b);
+        return b;
+    };
+    ButtonPlay = button("ButtonPlay", QStyle::SP_MediaPlay, QStringLiteral("播放"));
+    ButtonPause = button("ButtonPause", QStyle::SP_MediaPause, QStringLiteral("暂停"));
+    ButtonStop = button("ButtonStop", QStyle::SP_MediaStop, QStringLiteral("停止"));
+    SeekBar = new QSlider(Qt::Horizontal, MediaPlayer);
+    SeekBar->setObjectName(QStringLiteral("SeekBar"));
+    SeekBar->setFixedWidth(160);
+    row->addWidget(SeekBar);
+    connect(ButtonPlay, &QToolButton::clicked, this, [this] { Player()->play(); });
+    connect(ButtonPause, &QToolButton::clicked, this, [this] { Player()->pause(); });
+    connect(ButtonStop, &QToolButton::clicked, this, [this] { Player()->stop(); });
+    connect(SeekBar, &QSlider::sliderMoved, this, [this](int at) { Player()->setPosition(at); });
+    MovieStatPanel->Row->addWidget(MediaPlayer);
+    layout->addWidget(MovieStatPanel);
+}
+
+QString TMediaViewer::CurrentPath() const
+{
+    return MovieStatPanel->toolTip();
+}
+
+QMediaPlayer* TMediaViewer::Player()
+{
+    if (player_)
+        return player_;
+    player_ = new QMediaPlayer(this);
+    player_->setAudioOutput(new QAudioOutput(player_));
+    player_->setVideoOutput(Display);
+    connect(player_, &QMediaPlayer::durationChanged, SeekBar,
+            [this](qint64 duration) { SeekBar->setRange(0, int(duration)); });
+    connect(player_, &QMediaPlayer::positionChanged, SeekBar, [this](qint64 position) {
+        if (!SeekBar->isSliderDown())
+            SeekBar->setValue(int(position));
+    });
+    connect(player_, &QMediaPlayer::errorOccurred, this, [this] {
+        // One message per file opened, however many errors the player sends.
+        if (!reportFormat_)
+            return;
+        reportFormat_ = false;
+        if (pathBeforeLoad_)
+            MovieStatPanel->setToolTip(*pathBeforeLoad_);
+        pathBeforeLoad_.reset();
+        TMessages::Instance().Error(invalid);
+    });
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) {
+            reportFormat_ = false;
+            pathBeforeLoad_.reset();
+        }
+    });
+    return player_;
+}
+
+void TMediaViewer::close()
+{
+    reportFormat_ = false;
+    pathBeforeLoad_.reset();
+    if (player_) {
+        player_->stop();
+        player_->setSource(QUrl());
+    }
+}
+
+bool TMediaViewer::open()
+{
+    const QFileInfo file(FileName);
+    if (!file.isFile() || !file.isReadable())
+        return false;
+    reportFormat_ = true;
+    Player()->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+    Player()->play();
+    return true;
+}
+
+void TMediaViewer::LoadMediaViewer(const QString& value)
+{
+    close();
+    if (ViewerFiles::IsBlank(value))
+        return;
+    FileName = value;
+    if (!open()) {
+        TMessages::Instance().Error(invalid);
+        return;
+    }
+    pathBeforeLoad_ = CurrentPath();
+    MovieStatPanel->setToolTip(value);
+}
+
+void TMediaViewer::SpeedButton33Click()
+{
+    const std::optional<QString> chosen =
+        TDialogs::Instance().AskFile({false, CurrentPath(), Filter}, this);
+    if (!chosen)
+        return;
+    close();
+    FileName = *chosen;
+    if (!ViewerFiles::IsBlank(FileName) && !open())
+        TMessages::Instance().Error(invalid);
+}
+
+void TMediaViewer::SpeedButton34Click()
+{
+    const std::optional<QString> chosen =
+        TDialogs::Instance().AskFile({true, CurrentPath(), Filter}, this);
+    if (chosen)
+        ViewerFiles::CopyReplacing(FileName, *chosen);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QMediaPlayer;
+class QSlider;
+class QToolButton;
+class QVideoWidget;
+class TStatusStrip;
+
+// "视频播放器": the media player on its black panel, with "打开", "另存为" and
+// the player's button row on the status strip.
+class TMediaViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMediaViewer(QWidget* parent = nullptr);
+
+    static const QString Filter;
+
+    void LoadMediaViewer(const QString& value);
+    void SpeedButton33Click();
+    void SpeedButton34Click();
+
+    QString CurrentPath() const;
+    // The player's file name: what "另存为" copies.
+    QString FileName;
+    // The player, made when the first file is opened.
+    QMediaPlayer* Player();
+
+    QWidget* MoviePlayerPanel;
+    QVideoWidget* Display;
+    TStatusStrip* MovieStatPanel;
+    QWidget* MediaPlayer;
+    QToolButton *ButtonPlay, *ButtonPause, *ButtonStop;
+    QSlider* SeekBar;
+
+private:
+    void close();
+    // Opens FileName and starts it; false when it cannot be opened. A format
+    // the player turns down is reported when the player says so.
+    bool open();
+
+    QMediaPlayer* player_ = nullptr;
+    bool reportFormat_ = false;
+    // The path before a load whose file the player has not accepted yet: a
+    // format it turns down leaves the path as it was.
+    std::optional<QString> pathBeforeLoad_;
+};

@@ -1,0 +1,108 @@
+#include "TNotepadFile.h"
+
+#include "Gbk.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray bom("\xEF\xBB\xBF");
+
+bool validUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+} // namespace
+
+TNotepadFile TNotepadFile::Decode(const QByteArray& bytes, QString& text)
+{
+    TNotepadFile file;
+    if (bytes.startsWith(bom) && validUtf8(QByteArrayView(bytes).sliced(bom.size()))) {
+        file.encoding = Encoding::Utf8WithBom;
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(bom.size()));
+    } else if (validUtf8(bytes)) {
+        file.encoding = Encoding::Utf8;
+        text = QString::fromUtf8(bytes);
+    } else {
+        file.encoding = Encoding::Gbk;
+        text = Gbk::decode(bytes);
+    }
+    const qsizetype breaks = text.count(u'\n');
+    file.crlf = breaks > 0 && text.count(QStringLiteral("\r\n")) == breaks;
+    if (file.crlf)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return file;
+}
+
+QByteArray TNotepadFile::Encode(const QString& text) const
+{
+    const QString lines = crlf ? QString(text).replace(u'\n', QStringLiteral("\r\n")) : text;
+    switch (encoding) {
+    case Encoding::Utf8WithBom:
+        return bom + lines.toUtf8();
+    case Encoding::Utf8:
+        return lines.toUtf8();
+    case Encoding::Gbk:
+        break;
+    }
+    return Gbk::encode(lines);
+}
+
+bool TNotepadFile::Read(const QString& path, TNotepadFile& file, QString& text, QString& error)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        error = in.errorString();
+        return false;
+    }
+    file = Decode(bytes, text);
+    return true;
+}
+
+bool TNotepadFile::Save(const QString& path, const QString& text, QString& error) const
+{
+    const QByteArray bytes = Encode(text);
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        error = temp.errorString();
+        return false;
+    }
+    // A full disk or a size limit can take part of a write without the
+    // toolkit noticing: the size on disk tells.
+    const bool written = temp.write(bytes) == bytes.size() && temp.flush() &&
+                         ::fdatasync(temp.handle()) == 0 &&
+                         QFileInfo(temp.fileName()).size() == bytes.size();
+    if (!written) {
+        error = temp.error() != QFileDevice::NoError ? temp.errorString()
+                                                     : QStringLiteral("文件没有写完整：") + path;
+        return false;
+    }
+    if (target.exists())
+        temp.setPermissions(target.permissions());
+    // rename(2) replaces the old file in one step.
+    if (::rename(QFile::encodeName(temp.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("：") + path;
+        return false;
+    }
+    temp.setAutoRemove(false);
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How the notepad reads and writes a text file: valid UTF-8 (with or without
+// a byte-order mark) is read as UTF-8, anything else as GBK; a save writes the
+// encoding and line breaks the text was read with, so a file opened and saved
+// unchanged is byte-identical.
+class TNotepadFile {
+public:
+    enum class Encoding { Utf8, Utf8WithBom, Gbk };
+
+    // The text of `bytes`, with its line breaks as "\n"; remembers how to
+    // write it back.
+    static TNotepadFile Decode(const QByteArray& bytes, QString& text);
+    QByteArray Encode(const QString& text) const;
+
+    // Reads `path`; false with `error` set when it cannot be read.
+    static bool Read(const QString& path, TNotepadFile& file, QString& text, QString& error);
+    // Writes `text` to `path` through a temporary file in the same folder that
+    // then replaces it, so a failed write (disk full, no permission) leaves
+    // the old file whole; false with `error` set.
+    bool Save(const QString& path, const QString& text, QString& error) const;
+
+    Encoding encoding = Encoding::Gbk;
+    // True when every line break of the file read was "\r\n".
+    bool crlf = false;
+};

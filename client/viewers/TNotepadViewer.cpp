@@ -1,0 +1,95 @@
+#include "TNotepadViewer.h"
+
+#include "SongFont.h"
+#include "TDialogs.h"
+#include "TMessages.h"
+#include "TStatusStrip.h"
+#include "TViewerFiles.h"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString TNotepadViewer::Filter =
+    QStringLiteral("文本文件(*.txt)|*.txt|网页文件(*.htm,*.html,*.asp)|*.htm;*.html;*.asp|"
+                   "配置文件(*.ini)|*.ini|所有格式|*.*");
+
+TNotepadViewer::TNotepadViewer(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    NotePadPlayerPanel = new QWidget(this);
+    NotePadPlayerPanel->setObjectName(QStringLiteral("NotePadPlayerPanel"));
+    auto* panelLayout = new QVBoxLayout(NotePadPlayerPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    RichEdit = new QPlainTextEdit(NotePadPlayerPanel);
+    RichEdit->setObjectName(QStringLiteral("RichEdit"));
+    RichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit->setFont(SongFont());
+    QPalette palette = RichEdit->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    RichEdit->setPalette(palette);
+    panelLayout->addWidget(RichEdit);
+    layout->addWidget(NotePadPlayerPanel, 1);
+
+    NotePadStatPanel = new TStatusStrip(QStringLiteral("NotePadStatPanel"), this);
+    connect(
+        NotePadStatPanel->AddButton(QStringLiteral("SpeedButton28"), QStringLiteral("打开文件")),
+        &QToolButton::clicked, this, &TNotepadViewer::SpeedButton28Click);
+    connect(
+        NotePadStatPanel->AddButton(QStringLiteral("SpeedButton29"), QStringLiteral("保存文件")),
+        &QToolButton::clicked, this, &TNotepadViewer::SpeedButton29Click);
+    NotePadStatPanel->Row->addStretch(1);
+    layout->addWidget(NotePadStatPanel);
+}
+
+QString TNotepadViewer::CurrentPath() const
+{
+    return NotePadStatPanel->toolTip();
+}
+
+QString TNotepadViewer::Text() const
+{
+    return RichEdit->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+void TNotepadViewer::LoadNotepadViewer(const QString& value)
+{
+    NotePadStatPanel->setToolTip(QString());
+    RichEdit->clear();
+    if (ViewerFiles::IsBlank(value))
+        return;
+    QString text, error;
+    if (!TNotepadFile::Read(value, File, text, error)) {
+        TMessages::Instance().Error(QStringLiteral("无效的文件！"));
+        return;
+    }
+    RichEdit->setPlainText(text);
+    NotePadStatPanel->setToolTip(value);
+}
+
+void TNotepadViewer::SpeedButton28Click()
+{
+    const std::optional<QString> chosen =
+        TDialogs::Instance().AskFile({false, CurrentPath(), Filter}, this);
+    if (!chosen)
+        return;
+    QString text, error;
+    if (!TNotepadFile::Read(*chosen, File, text, error)) {
+        TMessages::Instance().Error(error);
+        return;
+    }
+    RichEdit->setPlainText(text);
+}
+
+void TNotepadViewer::SpeedButton29Click()
+{
+    const std::optional<QString> chosen =
+        TDialogs::Instance().AskFile({true, CurrentPath(), Filter}, this);
+    QString error;
+    if (chosen && !File.Save(*chosen, Text(), error))
+        TMessages::Instance().Error(error);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TNotepadFile.h"
+
+#include <QWidget>
+
+class QPlainTextEdit;
+class TStatusStrip;
+
+// "记事本": a plain-text editor over one file, saved back in the encoding and
+// line breaks it was read with.
+class TNotepadViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNotepadViewer(QWidget* parent = nullptr);
+
+    static const QString Filter;
+
+    void LoadNotepadViewer(const QString& value);
+    void SpeedButton28Click(); // 打开文件
+    void SpeedButton29Click(); // 保存文件
+
+    QString CurrentPath() const;
+    // The text as the editor holds it, lines joined by "\n", no character
+    // replaced (a no-break space stays one).
+    QString Text() const;
+    // How the text shown was read, and so how it is written.
+    TNotepadFile File;
+
+    QWidget* NotePadPlayerPanel;
+    QPlainTextEdit* RichEdit;
+    TStatusStrip* NotePadStatPanel;
+};

@@ -1,0 +1,479 @@
+// The five viewers under the offscreen platform: loads with good, missing,
+// unreadable and blank values, their status-strip commands and dialogs.
+#include "Gbk.h"
+#include "TDialogs.h"
+#include "TFlashViewer.h"
+#include "TMediaViewer.h"
+#include "TMessages.h"
+#include "TNotepadViewer.h"
+#include "TPictureFit.h"
+#include "TPictureViewer.h"
+#include "TStatusStrip.h"
+#include "TViewerPages.h"
+#include "TWebViewer.h"
+#include "TestFiles.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QMovie>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString sample = QStringLiteral("Media/sample.");
+
+QString Demo(const char* suffix)
+{
+    return BinDir() + sample + QLatin1String(suffix);
+}
+
+QList<QToolButton*> Buttons(const TStatusStrip* strip)
+{
+    return strip->findChildren<QToolButton*>(Qt::FindChildrenRecursively);
+}
+
+QStringList Captions(const TStatusStrip* strip)
+{
+    QStringList captions;
+    for (const QToolButton* button : Buttons(strip))
+        if (!button->text().isEmpty())
+            captions.append(button->text());
+    return captions;
+}
+
+} // namespace
+
+TEST(Viewers, StatusStripsCarryTheirCaptions)
+{
+    TMediaViewer media;
+    TFlashViewer flash;
+    TPictureViewer picture;
+    TWebViewer web;
+    TNotepadViewer notepad;
+    EXPECT_EQ(Captions(media.MovieStatPanel), QStringList({"打开", "另存为"}));
+    EXPECT_EQ(Captions(flash.FlashStatPanel),
+              QStringList({"打开", "另存为", "播放", "停止", "起点", "后退", "前进", "终点"}));
+    EXPECT_EQ(flash.SpinEditFlash->toolTip(), "后退/前进步长");
+    EXPECT_EQ(flash.SpinEditFlash->value(), 1);
+    EXPECT_EQ(flash.SpinEditFlash->minimum(), 1);
+    EXPECT_EQ(flash.TimerFlash->interval(), 1000);
+    EXPECT_FALSE(flash.TimerFlash->isActive());
+    EXPECT_EQ(Captions(picture.PicStatPanel),
+              QStringList({"打开图象", "保存图象", "设为透明", "满画布显示", "实际比例显示"}));
+    EXPECT_EQ(Captions(web.WebStatPanel), QStringList({"打开网页"}));
+    EXPECT_EQ(web.EditWeb->text(), "http://");
+    EXPECT_EQ(Captions(notepad.NotePadStatPanel), QStringList({"打开文件", "保存文件"}));
+}
+
+// Each load with a good file, a missing file, an unreadable file and a blank
+// value: the message, once, and the current path.
+TEST(Viewers, LoadsReportTheirMessageOnceAndSetTheCurrentPath)
+{
+    TTestFolder folder;
+    const QString garbage =
+        folder.WriteBytes(QStringLiteral("garbage.bin"), QByteArray(600, '\x07'));
+    const QString swf = folder.WriteBytes(QStringLiteral("movie.swf"),
+                                          QByteArray("FWS\x06") + QByteArray(60, '\0'));
+    const QString missing = folder.Path(QStringLiteral("missing.file"));
+    // A folder cannot be read as a file by any viewer.
+    const QString unreadableText = folder.Path();
+
+    TFlashViewer flash;
+    TPictureViewer picture;
+    TNotepadViewer notepad;
+    const struct {
+        const char* viewer;
+        std::function<void(const QString&)> load;
+        std::function<QString()> path;
+        QString good, unreadable, message;
+    } cases[] = {
+        {"flash", [&](const QString& v) { flash.LoadFlashViewer(v); },
+         [&] { return flash.CurrentPath(); }, Demo("gif"), swf, "无效的Flash格式！"},
+        {"picture", [&](const QString& v) { picture.LoadPictureViewer(v); },
+         [&] { return picture.CurrentPath(); }, Demo("png"), garbage, "无效的图象格式！"},
+        {"notepad", [&](const QString& v) { notepad.LoadNotepadViewer(v); },
+         [&] { return notepad.CurrentPath(); }, Demo("txt"), unreadableText, "无效的文件！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.viewer);
+        TScopedMessageRecorder messages;
+        c.load(c.good);
+        EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+        EXPECT_EQ(c.path(), c.good);
+        for (const QString& bad : {missing, c.unreadable}) {
+            messages.Clear();
+            c.load(bad);
+            ASSERT_EQ(messages.entries.size(), 1) << bad.toStdString();
+            EXPECT_EQ(messages.entries[0].kind, TMessages::Kind::Error);
+            EXPECT_EQ(messages.entries[0].text, c.message);
+            EXPECT_EQ(c.path(), QString());
+        }
+        c.load(c.good);
+        messages.Clear();
+        c.load(QStringLiteral("  "));
+        EXPECT_TRUE(messages.entries.isEmpty());
+        EXPECT_EQ(c.path(), QString()) << "a blank value empties the current path";
+    }
+    EXPECT_TRUE(picture.Picture().isNull());
+    EXPECT_TRUE(notepad.RichEdit->toPlainText().isEmpty());
+    EXPECT_FALSE(flash.IsPlaying());
+}
+
+TEST(MediaViewer, PlaysTheDemoClipAndReportsBadFilesOnce)
+{
+    TMediaViewer media;
+    media.resize(400, 300);
+    media.show();
+    TScopedMessageRecorder messages;
+    media.LoadMediaViewer(Demo("avi"));
+    EXPECT_EQ(media.CurrentPath(), Demo("avi"));
+    QMediaPlayer* player = media.Player();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return player->playbackState() == QMediaPlayer::PlayingState && player->duration() > 0;
+        },
+        15000))
+        << "state " << player->playbackState() << " status " << player->mediaStatus() << " error "
+        << player->errorString().toStdString();
+    EXPECT_GT(player->duration(), 500);
+    EXPECT_EQ(media.SeekBar->maximum(), int(player->duration()));
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+
+    // The button row: pause, play, stop.
+    media.ButtonPause->click();
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
+    media.ButtonStop->click();
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::StoppedState);
+
+    TTestFolder folder;
+    const QString garbage =
+        folder.WriteBytes(QStringLiteral("garbage.avi"), QByteArray(4096, '\x05'));
+    for (const QString& bad : {folder.Path(QStringLiteral("missing.avi")), garbage}) {
+        messages.Clear();
+        media.LoadMediaViewer(bad);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.entries.isEmpty(); }, 10000));
+        QTest::qWait(300);
+        EXPECT_EQ(messages.Texts(), QStringList{"无效的视频格式！"}) << bad.toStdString();
+    }
+    EXPECT_EQ(media.CurrentPath(), Demo("avi")) << "a failed open keeps the path";
+
+    // A blank value closes the player and keeps the path.
+    media.LoadMediaViewer(Demo("avi"));
+    messages.Clear();
+    media.LoadMediaViewer(QString());
+    EXPECT_EQ(player->source(), QUrl());
+    EXPECT_EQ(media.CurrentPath(), Demo("avi"));
+    EXPECT_TRUE(messages.entries.isEmpty());
+}
+
+TEST(MediaViewer, OpenAndSaveAsCopyTheOpenedFileWhileTheDialogsStartAtTheRecordsPath)
+{
+    TTestFolder folder;
+    const QString other = folder.WriteBytes(QStringLiteral("other.avi"), ReadAll(Demo("avi")));
+    const QString target = folder.WriteBytes(QStringLiteral("copy.avi"), "old");
+    TMediaViewer media;
+    TScopedMessageRecorder messages;
+    media.LoadMediaViewer(Demo("avi"));
+    TScopedDialogAnswers dialogs;
+    dialogs.files = {other, target};
+    media.SpeedButton33Click();
+    media.SpeedButton34Click();
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[0], (TDialogs::FileQuestion{false, Demo("avi"), TMediaViewer::Filter}));
+    EXPECT_EQ(dialogs.asked[1], (TDialogs::FileQuestion{true, Demo("avi"), TMediaViewer::Filter}));
+    EXPECT_EQ(media.CurrentPath(), Demo("avi"));
+    EXPECT_EQ(ReadAll(target), ReadAll(other));
+    EXPECT_TRUE(TMediaViewer::Filter.startsWith("CD音频文件(*.cda)|*.cda|Midi文件"));
+    EXPECT_TRUE(TMediaViewer::Filter.endsWith("|所有文件(*.*)|*.*"));
+
+    // Cancelled dialogs open and copy nothing.
+    const QByteArray before = ReadAll(target);
+    media.SpeedButton33Click();
+    media.SpeedButton34Click();
+    EXPECT_EQ(media.FileName, other);
+    EXPECT_EQ(ReadAll(target), before);
+}
+
+TEST(FlashViewer, FrameCommandsPlayStopAndTheTimer)
+{
+    TFlashViewer flash;
+    flash.resize(300, 200);
+    TScopedMessageRecorder messages;
+    flash.LoadFlashViewer(Demo("gif"));
+    EXPECT_TRUE(flash.TimerFlash->isActive());
+    EXPECT_TRUE(flash.IsPlaying());
+    const int total = flash.TotalFrames();
+    ASSERT_GT(total, 3);
+
+    flash.SpeedButton24Click();
+    EXPECT_FALSE(flash.IsPlaying());
+    flash.SpeedButton27Click(); // 终点: the last frame, still stopped
+    EXPECT_EQ(flash.FrameNum(), total - 1);
+    EXPECT_FALSE(flash.IsPlaying());
+    flash.SpinEditFlash->setMaximum(total);
+    flash.SpinEditFlash->setValue(2);
+    flash.SpeedButton26Click(); // 前进 at the last frame: stops and plays on
+    EXPECT_EQ(flash.FrameNum(), total - 1);
+    EXPECT_TRUE(flash.IsPlaying());
+    flash.SpeedButton24Click();
+    flash.SetFrameNum(1);
+    flash.SpeedButton25Click(); // 后退 with a step larger than the frame
+    EXPECT_EQ(flash.FrameNum(), 1);
+    EXPECT_TRUE(flash.IsPlaying());
+    flash.SpeedButton24Click();
+    flash.SetFrameNum(3);
+    flash.SpeedButton25Click();
+    EXPECT_EQ(flash.FrameNum(), 1);
+    flash.SpeedButton24Click();
+    flash.SpeedButton26Click();
+    EXPECT_EQ(flash.FrameNum(), 3);
+    flash.ReloadSBtnClick(); // 起点
+    EXPECT_EQ(flash.FrameNum(), 0);
+    EXPECT_TRUE(flash.IsPlaying());
+
+    // The tick shows progress and bounds the step box; the bar is no control.
+    flash.SpeedButton24Click();
+    flash.SetFrameNum(2);
+    flash.TimerFlashTimer();
+    EXPECT_EQ(flash.TrackBar->maximum(), total);
+    EXPECT_EQ(flash.TrackBar->value(), 2);
+    EXPECT_EQ(flash.SpinEditFlash->maximum(), total);
+    flash.TrackBar->setValue(0);
+    EXPECT_EQ(flash.FrameNum(), 2);
+
+    // "打开" cancelled still rewinds and plays; confirmed, it changes the
+    // movie but not the current path.
+    TScopedDialogAnswers dialogs;
+    flash.SpeedButton21Click();
+    EXPECT_EQ(flash.FrameNum(), 0);
+    EXPECT_TRUE(flash.IsPlaying());
+    TTestFolder folder;
+    const QString copy = folder.WriteBytes(QStringLiteral("copy.gif"), ReadAll(Demo("gif")));
+    dialogs.files = {copy};
+    flash.SpeedButton21Click();
+    EXPECT_EQ(flash.Movie(), copy);
+    EXPECT_EQ(flash.CurrentPath(), Demo("gif"));
+    EXPECT_EQ(dialogs.asked[0],
+              (TDialogs::FileQuestion{false, Demo("gif"), "Flash文件(*.swf)|*.swf"}));
+    const QString saved = folder.Path(QStringLiteral("saved.gif"));
+    dialogs.files = {saved};
+    flash.SpeedButton32Click();
+    EXPECT_EQ(dialogs.asked[2].Filter, QString());
+    EXPECT_EQ(ReadAll(saved), ReadAll(Demo("gif")));
+    EXPECT_TRUE(messages.entries.isEmpty());
+
+    // A blank value stops the movie and empties the path.
+    flash.LoadFlashViewer(QString());
+    EXPECT_FALSE(flash.IsPlaying());
+    EXPECT_EQ(flash.CurrentPath(), QString());
+}
+
+TEST(PictureViewer, TogglesFlipTwiceAndRescaleWithoutReadingAgain)
+{
+    TTestFolder folder;
+    QImage source(40, 20, QImage::Format_RGB32);
+    source.fill(Qt::white);
+    QPainter(&source).fillRect(10, 0, 20, 10, Qt::red);
+    const QString path = folder.Path(QStringLiteral("p.png"));
+    ASSERT_TRUE(source.save(path));
+
+    TPictureViewer picture;
+    picture.resize(400, 300);
+    picture.show();
+    TScopedMessageRecorder messages;
+    picture.LoadPictureViewer(path);
+    ASSERT_EQ(picture.Image->size(), QSize(40, 20));
+    // The file goes: the toggles work on the picture already decoded.
+    QFile::remove(path);
+    const QSize area = picture.PicPlayerPanel->viewport()->size();
+
+    const struct {
+        QToolButton* button;
+        QString on, off;
+    } toggles[] = {
+        {picture.SpeedButton17, "设为不透明", "设为透明"},
+        {picture.SpeedButton20, "实际大小显示", "满画布显示"},
+        {picture.SpeedButton19, "画布比例显示", "实际比例显示"},
+    };
+    for (const auto& t : toggles) {
+        t.button->click();
+        EXPECT_EQ(t.button->text(), t.on);
+        t.button->click();
+        EXPECT_EQ(t.button->text(), t.off);
+    }
+    EXPECT_EQ(picture.Image->size(), QSize(40, 20)) << "twice is natural size again";
+
+    picture.SpeedButton20->click();
+    EXPECT_EQ(picture.Image->size(), area);
+    picture.SpeedButton19->click();
+    EXPECT_EQ(picture.Image->size(), QSize(40, 20).scaled(area, Qt::KeepAspectRatio));
+    picture.SpeedButton20->click();
+    picture.SpeedButton19->click();
+
+    // Transparent: the bottom-left pixel's colour (white) lets the panel through.
+    picture.SpeedButton17->click();
+    const QImage shown = picture.Image->pixmap().toImage();
+    EXPECT_EQ(qAlpha(shown.pixel(0, 19)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(15, 5)), 255);
+    EXPECT_TRUE(messages.entries.isEmpty());
+
+    // Save writes the shown picture; a larger one shows with scroll bars.
+    TScopedDialogAnswers dialogs;
+    const QString saved = folder.Path(QStringLiteral("saved.png"));
+    dialogs.files = {saved};
+    picture.SpeedButton31Click();
+    EXPECT_EQ(QImage(saved).size(), QSize(40, 20));
+    EXPECT_EQ(dialogs.asked[0],
+              (TDialogs::FileQuestion{true, path, PictureFit::DialogFilter(true)}));
+}
+
+TEST(NotepadViewer, OpensAndSavesGbkAndUtf8ByteForByte)
+{
+    TTestFolder folder;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"gbk.txt", Gbk::encode(QStringLiteral("记事本\r\n第二行，GBK。\r\n"))},
+        {"utf8.txt", QStringLiteral("记事本\n第二行 UTF-8 \u00a0 ünï\n").toUtf8()},
+        {"bom.txt", QByteArray("\xEF\xBB\xBF") + QStringLiteral("带BOM\r\n").toUtf8()},
+    };
+    TNotepadViewer notepad;
+    TScopedMessageRecorder messages;
+    for (const auto& f : files) {
+        const QString path = folder.WriteBytes(QLatin1String(f.name), f.bytes);
+        notepad.LoadNotepadViewer(path);
+        EXPECT_EQ(notepad.CurrentPath(), path);
+        // "保存文件" confirmed with the preset name writes back to the record's file.
+        TScopedDialogAnswers dialogs;
+        dialogs.files = {path};
+        notepad.SpeedButton29Click();
+        EXPECT_EQ(ReadAll(path), f.bytes) << f.name;
+        EXPECT_EQ(dialogs.asked[0], (TDialogs::FileQuestion{true, path, TNotepadViewer::Filter}));
+    }
+    EXPECT_TRUE(messages.entries.isEmpty());
+
+    // An edited text goes back in its own encoding.
+    const QString gbk = folder.Path(QStringLiteral("gbk.txt"));
+    notepad.LoadNotepadViewer(gbk);
+    notepad.RichEdit->appendPlainText(QStringLiteral("加一行"));
+    TScopedDialogAnswers dialogs;
+    dialogs.files = {gbk};
+    notepad.SpeedButton29Click();
+    EXPECT_EQ(ReadAll(gbk), Gbk::encode(QStringLiteral("记事本\r\n第二行，GBK。\r\n\r\n加一行")));
+
+    // "打开文件" replaces the text, not the path; cancel changes nothing.
+    const QString utf8 = folder.Path(QStringLiteral("utf8.txt"));
+    dialogs.files = {utf8};
+    notepad.SpeedButton28Click();
+    EXPECT_TRUE(notepad.RichEdit->toPlainText().startsWith(QStringLiteral("记事本\n第二行 UTF-8")));
+    EXPECT_EQ(notepad.CurrentPath(), gbk);
+    const QString before = notepad.Text();
+    notepad.SpeedButton28Click();
+    notepad.SpeedButton29Click();
+    EXPECT_EQ(notepad.Text(), before);
+    EXPECT_TRUE(messages.entries.isEmpty());
+    EXPECT_TRUE(
+        TNotepadViewer::Filter.startsWith("文本文件(*.txt)|*.txt|网页文件(*.htm,*.html,*.asp)"));
+
+    // A save into a folder that does not exist reports the error.
+    dialogs.files = {folder.Path(QStringLiteral("no/such/folder/x.txt"))};
+    notepad.SpeedButton29Click();
+    EXPECT_EQ(messages.entries.size(), 1);
+}
+
+TEST(WebViewer, LoadsALocalPageAndTurnsDownMissingOnes)
+{
+    TWebViewer web;
+    web.resize(500, 400);
+    web.show();
+    TScopedMessageRecorder messages;
+    web.LoadWebViewer(QString());
+    EXPECT_TRUE(messages.entries.isEmpty());
+    web.LoadWebViewer(Demo("html"));
+    QWebEngineView* view = web.WebBrowser();
+    bool finished = false, ok = false;
+    QObject::connect(view, &QWebEngineView::loadFinished, [&](bool success) {
+        finished = true;
+        ok = success;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(view->title().isEmpty());
+    EXPECT_EQ(view->url(), QUrl::fromLocalFile(Demo("html")));
+    EXPECT_EQ(web.EditWeb->text(), "http://") << "the address box keeps its text";
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+
+    web.LoadWebViewer(BinDir() + "Media/missing.html");
+    EXPECT_EQ(messages.Texts(), QStringList{"无效的网页！"});
+    messages.Clear();
+    web.EditWeb->setText(QStringLiteral("  "));
+    web.SpeedButton35Click();
+    EXPECT_TRUE(messages.entries.isEmpty());
+    web.EditWeb->setText(QStringLiteral("file:///no/such/page.html"));
+    web.SpeedButton35Click();
+    EXPECT_EQ(messages.Texts(), QStringList{"无效的网页！"});
+}
+
+// The hand-over: each viewer a record addresses loads its file; a record
+// that addresses fewer viewers leaves the others as they were; a missing file
+// shows its viewer's message once and the rest go on.
+TEST(ViewerPages, LoadTheViewersARecordAddressesAndLeaveTheOthers)
+{
+    QTabWidget pageControl;
+    pageControl.addTab(new QWidget, QStringLiteral("基本信息"));
+    TViewerPages pages(&pageControl);
+    pages.ProgramFolder = BinDir();
+    QStringList captions;
+    for (int i = 0; i < pageControl.count(); ++i) {
+        captions.append(pageControl.tabText(i));
+        EXPECT_FALSE(pageControl.tabIcon(i).isNull() && i > 0) << i;
+    }
+    EXPECT_EQ(captions, QStringList({"基本信息", "视频播放器", "Flash播放器", "图象显示器",
+                                     "网页浏览器", "记事本"}));
+
+    TScopedMessageRecorder messages;
+    // Relative values are read against the program folder.
+    pages.Load({{TViewerLoad::Media, sample + "avi"},
+                {TViewerLoad::Flash, sample + "gif"},
+                {TViewerLoad::Picture, sample + "png"},
+                {TViewerLoad::Notepad, sample + "txt"}});
+    EXPECT_EQ(pages.Media->CurrentPath(), Demo("avi"));
+    EXPECT_EQ(pages.Flash->CurrentPath(), Demo("gif"));
+    EXPECT_TRUE(pages.Flash->TimerFlash->isActive());
+    EXPECT_EQ(pages.Picture->CurrentPath(), Demo("png"));
+    EXPECT_EQ(pages.Notepad->CurrentPath(), Demo("txt"));
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+
+    pages.SelectionChanged();
+    EXPECT_FALSE(pages.Flash->TimerFlash->isActive());
+    pages.Load({{TViewerLoad::Flash, "Media/missing.gif"}, {TViewerLoad::Picture, sample + "gif"}});
+    EXPECT_EQ(messages.Texts(), QStringList{"无效的Flash格式！"});
+    EXPECT_EQ(pages.Flash->CurrentPath(), QString());
+    EXPECT_EQ(pages.Picture->CurrentPath(), Demo("gif"));
+    EXPECT_EQ(pages.Media->CurrentPath(), Demo("avi")) << "not addressed: kept";
+    EXPECT_EQ(pages.Notepad->CurrentPath(), Demo("txt"));
+    EXPECT_FALSE(pages.Notepad->RichEdit->toPlainText().isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
