@@ -92,6 +92,19 @@ QImage ProductIcon()
     return image;
 }
 
+QImage ProductIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 64-unit square, the sign as tall as the square allows.
+    p.scale(size / 64.0, size / 64.0);
+    DrawSign(p, QRectF(10, 3, 44, 58), QColor(240, 170, 40), QColor(120, 70, 0));
+    p.end();
+    return image;
+}
+
 QImage ReadingPicture()
 {
     QImage image(343, 78, QImage::Format_RGB32);
