@@ -6,6 +6,7 @@
 #include "TArtwork.h"
 #include "TDBDataModule.h"
 #include "TFindPanel.h"
+#include "TPrintCommand.h"
 #include "TLaunchCommands.h"
 #include "TNavigationTree.h"
 #include "TProgramFolders.h"
@@ -271,6 +272,7 @@ void TCMainForm::createActions()
     connect(ActionProperty, &QAction::triggered, this, &TCMainForm::ActionPropertyExecute);
     connect(ActionHelpAbout, &QAction::triggered, this, &TCMainForm::ActionHelpAboutExecute);
     connect(ActionFind, &QAction::triggered, this, &TCMainForm::ActionFindExecute);
+    connect(ActionPrint, &QAction::triggered, this, &TCMainForm::ActionPrintExecute);
     connect(ActionNavBack, &QAction::triggered, this, &TCMainForm::ActionNavBackExecute);
     connect(ActionNavFWD, &QAction::triggered, this, &TCMainForm::ActionNavFWDExecute);
     connect(ActionNavUp, &QAction::triggered, this, &TCMainForm::ActionNavUpExecute);
@@ -912,6 +914,11 @@ void TCMainForm::ActionPropertyExecute()
 void TCMainForm::ActionExitExecute()
 {
     close();
+}
+
+void TCMainForm::ActionPrintExecute()
+{
+    PrintReport(this, *session_, *db_, SelectedNode());
 }
 
 void TCMainForm::ActionFindExecute()

@@ -93,6 +93,7 @@ public:
     void ActionExitExecute();
     void ActionHelpAboutExecute();
     // Search: the panel in the tree's place, and its buttons.
+    void ActionPrintExecute();
     void ActionFindExecute();
     void ButtonFindClick();
     void SpeedButton16Click();

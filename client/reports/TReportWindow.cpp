@@ -1,0 +1,154 @@
+#include "TReportWindow.h"
+
+#include "SongFont.h"
+#include "TDialogs.h"
+#include "TLauncher.h"
+#include "TMessages.h"
+#include "TReportRender.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+// The desktop's answer for .odt files: a program's entry, or nothing.
+bool desktopOpensOdt()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"),
+                 QStringLiteral("application/vnd.oasis.opendocument.text")});
+    if (!query.waitForFinished(5000))
+        return false;
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
+TReportWindow::TReportWindow(TReportDocument document, const QString& title, bool complete,
+                             QWidget* parent)
+    : QDialog(parent, Qt::Window), Title(title), Complete(complete), Document(std::move(document)),
+      text_(ReportRender::TextDocument(Document)),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("ReportWindow"));
+    setWindowTitle(WindowTitle(title, complete));
+    setFont(SongFont());
+    resize(820, 900);
+    HasWordProcessor = desktopOpensOdt;
+
+    printer_->setPageSize(QPageSize(QPageSize::A4));
+    printer_->setDocName(title);
+    Preview = new QPrintPreviewWidget(printer_.get(), this);
+    Preview->setObjectName(QStringLiteral("Preview"));
+    connect(Preview, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* printer) { ReportRender::Print(*text_, *printer); });
+
+    auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    ButtonPrint = button("ButtonPrint", QStringLiteral("打印…"));
+    ButtonPdf = button("ButtonPdf", QStringLiteral("保存为PDF…"));
+    ButtonOdt = button("ButtonOdt", QStringLiteral("保存为文档…"));
+    ButtonOpen = button("ButtonOpen", QStringLiteral("用文字处理器打开"));
+    ButtonClose = button("ButtonClose", QStringLiteral("关闭"));
+    connect(ButtonPrint, &QPushButton::clicked, this, &TReportWindow::ButtonPrintClick);
+    connect(ButtonPdf, &QPushButton::clicked, this, &TReportWindow::ButtonPdfClick);
+    connect(ButtonOdt, &QPushButton::clicked, this, &TReportWindow::ButtonOdtClick);
+    connect(ButtonOpen, &QPushButton::clicked, this, &TReportWindow::ButtonOpenClick);
+    connect(ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {ButtonPrint, ButtonPdf, ButtonOdt, ButtonOpen})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(ButtonClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(Preview, 1);
+}
+
+TReportWindow::~TReportWindow() = default;
+
+QString TReportWindow::WindowTitle(const QString& title, bool complete)
+{
+    return complete ? title : title + QStringLiteral("（未完成）");
+}
+
+QString TReportWindow::SuggestedName(const QString& suffix) const
+{
+    QString name = Title;
+    for (const QChar c : QStringLiteral("/\\:*?\"<>|"))
+        name.replace(c, u'_');
+    return name.trimmed() + u'.' + suffix;
+}
+
+bool TReportWindow::SaveAs(const QString& path)
+{
+    QString error;
+    if (ReportRender::Save(Document, Title, path, error))
+        return true;
+    TMessages::Instance().Error(error);
+    return false;
+}
+
+void TReportWindow::save(const QString& filter, const QString& suffix)
+{
+    TDialogs::FileQuestion question;
+    question.Save = true;
+    question.Start = QDir::home().filePath(SuggestedName(suffix));
+    question.Filter = filter;
+    const std::optional<QString> path = TDialogs::Instance().AskFile(question, this);
+    if (!path)
+        return;
+    QString file = *path;
+    if (ReportRender::KindOf(file) == ReportRender::FileKind::None)
+        file += u'.' + suffix;
+    SaveAs(file);
+}
+
+void TReportWindow::ButtonPdfClick()
+{
+    save(QStringLiteral("PDF 文件(*.pdf)|*.pdf"), QStringLiteral("pdf"));
+}
+
+void TReportWindow::ButtonOdtClick()
+{
+    save(QStringLiteral("OpenDocument 文本(*.odt)|*.odt"), QStringLiteral("odt"));
+}
+
+void TReportWindow::ButtonPrintClick()
+{
+    QPrintDialog dialog(printer_.get(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        ReportRender::Print(*text_, *printer_);
+}
+
+void TReportWindow::ButtonOpenClick()
+{
+    if (!HasWordProcessor()) {
+        TMessages::Instance().Warning(QStringLiteral(
+            "没有可以打开 OpenDocument 文本（.odt）的程序。请用“保存为文档…”保存报表，"
+            "或安装一个文字处理器。"));
+        return;
+    }
+    // The word processor reads the file after this window has gone: it stays
+    // in the temporary folder.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString path = QDir(folder).filePath(
+        SuggestedName(QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".odt")));
+    if (SaveAs(path))
+        RunProgram(path);
+}

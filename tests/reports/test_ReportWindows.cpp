@@ -1,0 +1,195 @@
+// The print command's windows under the offscreen platform.
+#include "ReportFixture.h"
+#include "ReportModals.h"
+#include "TDialogs.h"
+#include "TLauncher.h"
+#include "TPrintCommand.h"
+#include "TReportProgress.h"
+#include "TReportWindow.h"
+#include "UnitPrintType.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+TEST(DlgPrint, LaidOutAsTheDialogAndAnswersTheChosenType)
+{
+    TDlgPrint d;
+    EXPECT_EQ(d.windowTitle(), "打印类型选择");
+    EXPECT_EQ(d.size(), QSize(223, 124));
+    EXPECT_EQ(d.TypeRadioGroup->title(), "请选择打印类型");
+    EXPECT_EQ(d.TypeRadioGroup->geometry(), QRect(0, 0, 223, 89));
+    EXPECT_EQ(d.TypeItems[0]->text(), "打印选中条目下所有记录的清单");
+    EXPECT_EQ(d.TypeItems[1]->text(), "打印选中条目下的汇总报表");
+    EXPECT_TRUE(d.TypeItems[0]->isChecked());
+    EXPECT_EQ(d.SpeedButton1->text(), "确定");
+    EXPECT_EQ(d.SpeedButton1->geometry(), QRect(16, 96, 73, 22));
+    EXPECT_EQ(d.SpeedButton2->text(), "取消");
+    EXPECT_EQ(d.SpeedButton2->geometry(), QRect(136, 96, 73, 22));
+    EXPECT_TRUE(d.SpeedButton1->autoRaise());
+    EXPECT_EQ(d.PrintType, -1);
+
+    const struct {
+        int item;
+        bool ok;
+        int printType;
+    } cases[] = {{0, true, 0}, {1, true, 1}, {1, false, -1}};
+    for (const auto& c : cases) {
+        TDlgPrint dialog;
+        dialog.show();
+        dialog.TypeItems[c.item]->click();
+        (c.ok ? dialog.SpeedButton1 : dialog.SpeedButton2)->click();
+        EXPECT_EQ(dialog.PrintType, c.printType) << c.item << c.ok;
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+struct Printing {
+    TBrowserFixture f{TBackend::SQLite};
+    TScopedLauncherRecorder launches;
+    TBrowserSession* s;
+    Printing()
+    {
+        AddReportSystem(f);
+        s = &f.Start();
+        s->TreeViewChange(s->Tree.Root(0));
+        f.Messages.Clear();
+    }
+};
+
+TEST(PrintCommand, CancellingTheDialogWritesNothing)
+{
+    Printing p;
+    ModalScript script;
+    script.onDialog = [](TDlgPrint& d) { d.SpeedButton2->click(); };
+    script.onWindow = [](TReportWindow&) {};
+    PrintReport(nullptr, *p.s, p.f.Db, p.s->Tree.Root(0));
+    EXPECT_EQ(script.dialogs, 1);
+    EXPECT_EQ(script.windows, 0);
+    EXPECT_TRUE(p.f.Messages.entries.isEmpty());
+
+    // Without a selected node nothing opens at all.
+    PrintReport(nullptr, *p.s, p.f.Db, TBrowserSession::None);
+    EXPECT_EQ(script.dialogs, 1);
+}
+
+TEST(PrintCommand, BothKindsOpenTheReportWindowWhichSavesThem)
+{
+    for (const int kind : {0, 1}) {
+        Printing p;
+        ModalScript script;
+        script.onDialog = [kind](TDlgPrint& d) {
+            d.TypeItems[kind]->click();
+            d.SpeedButton1->click();
+        };
+        const QString pdf = p.f.Folder.Path("r.pdf");
+        QString title;
+        script.onWindow = [&](TReportWindow& w) {
+            title = w.windowTitle();
+            EXPECT_EQ(w.Preview->pageCount(), 1);
+            TScopedDialogAnswers answers;
+            answers.files = {pdf};
+            w.ButtonPdf->click();
+            ASSERT_EQ(answers.asked.size(), 1);
+            EXPECT_TRUE(answers.asked[0].Save);
+            EXPECT_EQ(answers.asked[0].Filter, "PDF 文件(*.pdf)|*.pdf");
+            EXPECT_TRUE(answers.asked[0].Start.endsWith("/" + w.Title + ".pdf"));
+        };
+        const TBrowserSession::NodeId node = NodeWithText(*p.s, "甲(1)");
+        PrintReport(nullptr, *p.s, p.f.Db, node);
+        EXPECT_EQ(script.windows, 1);
+        EXPECT_EQ(title, kind == 0 ? "甲(1) 清单" : "甲(1) 汇总报表");
+        EXPECT_EQ(p.f.Messages.Texts(), QStringList{"创建报表完毕！"});
+        EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF-"));
+    }
+}
+
+TEST(PrintCommand, ACancelledProgressDialogStopsTheReport)
+{
+    Printing p;
+    TReportProgress progress;
+    TReportDocument document;
+    TReportBuilder builder(*p.s, p.f.Db, document);
+    int steps = 0;
+    builder.Progress = [&](int done, int total) {
+        if (++steps == 2)
+            progress.cancel();
+        return progress.Step(done, total);
+    };
+    EXPECT_EQ(builder.Build(p.s->Tree.Root(0), TReportKind::List), TReportBuilder::Cancelled);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(progress.labelText(), "正在创建报表...请稍候");
+}
+
+TReportDocument SmallDocument()
+{
+    TReportDocument d;
+    d.StartOfDocument();
+    d.Insert("报表");
+    return d;
+}
+
+TEST(ReportWindow, MarksAnIncompleteReportAndReportsWhatFails)
+{
+    TScopedMessageRecorder messages;
+    TScopedLauncherRecorder launches;
+    TReportWindow w(SmallDocument(), "甲/乙 清单", false);
+    EXPECT_EQ(w.windowTitle(), "甲/乙 清单（未完成）");
+    EXPECT_EQ(w.SuggestedName("odt"), "甲_乙 清单.odt");
+    for (QPushButton* b : {w.ButtonPrint, w.ButtonPdf, w.ButtonOdt, w.ButtonOpen, w.ButtonClose})
+        EXPECT_FALSE(b->text().isEmpty());
+
+    // A cancelled save writes nothing and says nothing.
+    TTestFolder folder;
+    TScopedDialogAnswers answers;
+    answers.files = {std::nullopt, QString("/proc/报表.odt"), folder.Path("saved")};
+    w.ButtonOdt->click();
+    EXPECT_TRUE(messages.entries.isEmpty());
+    EXPECT_EQ(answers.asked.value(0).Filter, "OpenDocument 文本(*.odt)|*.odt");
+
+    // A folder that cannot be written: the message names the file.
+    w.ButtonOdt->click();
+    ASSERT_EQ(messages.entries.size(), 1);
+    EXPECT_EQ(messages.entries[0].kind, TMessages::Kind::Error);
+    EXPECT_TRUE(messages.entries[0].text.contains("/proc/报表.odt"));
+
+    // A name without a suffix gets the kind's.
+    w.ButtonOdt->click();
+    EXPECT_TRUE(ReadAll(folder.Path("saved.odt")).startsWith("PK"));
+
+    // Without a program for .odt the button says so and starts nothing.
+    messages.Clear();
+    w.HasWordProcessor = [] { return false; };
+    w.ButtonOpen->click();
+    ASSERT_EQ(messages.entries.size(), 1);
+    EXPECT_TRUE(messages.entries[0].text.contains(".odt"));
+    EXPECT_TRUE(launches.entries.isEmpty());
+
+    w.HasWordProcessor = [] { return true; };
+    w.ButtonOpen->click();
+    ASSERT_EQ(launches.entries.size(), 1);
+    const QString opened = launches.entries[0].command;
+    EXPECT_TRUE(opened.endsWith(".odt"));
+    EXPECT_TRUE(ReadAll(opened).startsWith("PK"));
+    QFile::remove(opened);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
