@@ -2,6 +2,7 @@
 #include "ChineseTranslation.h"
 #include "MainUnit.h"
 #include "TLauncher.h"
+#include "TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,37 @@ TEST(MainWindow, InstanceModeComesFromTheFirstParameterOnly)
         EXPECT_EQ(w.form.ActionRec->isVisible(), !c.recycleBin);
         EXPECT_EQ(w.form.ActionNew->text(), c.recycleBin ? "还原" : "新建");
     }
+}
+
+TEST(MainWindow, AnInstalledClientReadsTheUsersFolderFilledFromTheDemoOnTheFirstStart)
+{
+    // PREFIX/bin/Client with the demo in PREFIX/share/shell, and a HOME of the test's own.
+    TTestFolder t;
+    const QByteArray home = qgetenv("HOME"), dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", t.Path("home").toLocal8Bit());
+    qunsetenv("XDG_DATA_HOME");
+    const auto systemList = [](const QString& name) {
+        return QStringLiteral("[ToolsOptions]\nToolCount=1\n[ToolsRunOptions]\nTool0=Shop\n"
+                              "[ToolsNameOptions]\nShop=%1\n")
+            .arg(name);
+    };
+    t.WriteGbk("usr/share/shell/demo/system.ini", systemList("商店"));
+    const QString user = t.Path("home/.local/share/Shell/");
+    {
+        TCMainForm first(t.Path("usr/bin/Client"), {});
+        EXPECT_EQ(first.ProgramFolder, user);
+        EXPECT_EQ(first.Session()->Systems.SystemNames, QStringList{"商店"});
+    }
+    // The second start reads the user's own copy, changed since.
+    t.WriteGbk("home/.local/share/Shell/system.ini", systemList("我的商店"));
+    {
+        TCMainForm second(t.Path("usr/bin/Client"), {});
+        EXPECT_EQ(second.ProgramFolder, user);
+        EXPECT_EQ(second.Session()->Systems.SystemNames, QStringList{"我的商店"});
+    }
+    qputenv("HOME", home);
+    if (!dataHome.isEmpty())
+        qputenv("XDG_DATA_HOME", dataHome);
 }
 
 TEST(MainWindow, CommandsHaveTheirCaptionsAndShortcuts)

@@ -112,6 +112,22 @@ TEST(MainWindow, StartsAsDesigned)
     EXPECT_EQ(Lines(m.ListBox3), QStringList{"127.0.0.1"});
 }
 
+TEST(MainWindow, TheReceiveLogNamesTheFolderWhenItIsNotBesideTheProgram)
+{
+    TTestFolder folder;
+    const QString bin = folder.Path("bin");
+    const QString elsewhere = folder.Path("home/Downloads/MyFiles");
+    EXPECT_EQ(TSkiffHost::FolderLineFor(bin + "/MyFiles", bin), TSkiffHost::FolderLine);
+    EXPECT_EQ(TSkiffHost::FolderLineFor(bin + "/MyFiles", bin + '/'), TSkiffHost::FolderLine);
+    const QString named = QStringLiteral("==接收文件在%1目录下==").arg(elsewhere);
+    EXPECT_EQ(TSkiffHost::FolderLineFor(elsewhere, bin), named);
+
+    QDir().mkpath(elsewhere);
+    TFClientMain window(elsewhere, "127.0.0.1", TSkiffHost::FolderLineFor(elsewhere, bin));
+    ASSERT_GE(window.ListBox2->count(), 1);
+    EXPECT_EQ(window.ListBox2->item(0)->text(), named);
+}
+
 TEST(MainWindow, ShowsTheProxySettingsOnlyWhenChecked)
 {
     TWindow w;
