@@ -4,11 +4,14 @@
 #include "PropertyUnit.h"
 #include "SongFont.h"
 #include "TArtwork.h"
+#include "TCommandIcons.h"
 #include "TDBDataModule.h"
+#include "TDialogs.h"
 #include "TFindPanel.h"
-#include "TPrintCommand.h"
 #include "TLaunchCommands.h"
+#include "TListLook.h"
 #include "TNavigationTree.h"
+#include "TPrintCommand.h"
 #include "TProgramFolders.h"
 #include "TRecordEditor.h"
 #include "TRecycleBin.h"
@@ -67,9 +70,6 @@ QIcon TreeImage(int image)
     }
 }
 
-// List view styles, in the order of their actions.
-enum ListStyle { LargeIcons, SmallIcons, ListOnly, Report };
-
 } // namespace
 
 TStatusPanel::TStatusPanel(const QLabel* picture, QWidget* parent)
@@ -99,6 +99,7 @@ TCMainForm::TCMainForm(const QString& programPath, const QStringList& arguments,
     face.setPixelSize(12);
     setFont(face);
     setWindowIcon(QPixmap::fromImage(TArtwork::ProductIcon()));
+    FontDialogFont.setPixelSize(11);
     settings_ = TDesktopSettings::Read();
     createActions();
     createMenus();
@@ -117,6 +118,7 @@ void TCMainForm::FormCreate(const QString& programPath, const QStringList& argum
 {
     RecycleBinInstance = !arguments.isEmpty() && arguments.first() == u"R";
     ActionRec->setVisible(!RecycleBinInstance);
+    SpeedButtonRec->setVisible(!RecycleBinInstance);
     ActionNew->setText(RecycleBinInstance ? QStringLiteral("还原") : QStringLiteral("新建"));
     // Beside the program for a portable folder, else the user's data folder,
     // filled from the installed demo on the first start.
@@ -257,6 +259,8 @@ void TCMainForm::createActions()
         toggle->setCheckable(true);
         toggle->setChecked(true);
     }
+    ActionRowSelect->setCheckable(true);
+    ActionGrid->setCheckable(true);
     ActionProperty->setEnabled(false);
     // The find button stays down while the search panel shows.
     ActionFind->setCheckable(true);
@@ -284,6 +288,10 @@ void TCMainForm::createActions()
         for (QToolBar* band : std::as_const(CoolBarBands))
             band->setVisible(on);
     });
+    connect(ActionRowSelect, &QAction::triggered, this, &TCMainForm::ActionRowSelectExecute);
+    connect(ActionGrid, &QAction::triggered, this, &TCMainForm::ActionGridExecute);
+    connect(ActionBcolor, &QAction::triggered, this, &TCMainForm::ActionBcolorExecute);
+    connect(ActionFont, &QAction::triggered, this, &TCMainForm::ActionFontExecute);
     connect(ActionSkiff, &QAction::triggered, this, &TLaunchCommands::Skiff);
     connect(ActionTraceRoute, &QAction::triggered, this, &TLaunchCommands::TraceRoute);
     connect(ActionHelpTopic, &QAction::triggered, this, &TLaunchCommands::HelpTopic);
@@ -350,9 +358,23 @@ void TCMainForm::createCoolBar()
         {ActionRec, QStyle::SP_TrashIcon},
         {ActionExit, QStyle::SP_DialogCloseButton},
         {ActionSkiff, QStyle::SP_DriveNetIcon},
+        {ActionTraceRoute, QStyle::SP_ComputerIcon},
+        {ActionHelpTopic, QStyle::SP_DialogHelpButton},
         {ActionHelpAbout, QStyle::SP_MessageBoxInformation}};
     for (const auto& [action, icon] : icons)
         action->setIcon(style()->standardIcon(icon));
+    const std::pair<QAction*, CommandIcons::Glyph> glyphs[] = {
+        {ActionLookLM, CommandIcons::LargeIcons},   {ActionLookSM, CommandIcons::SmallIcons},
+        {ActionLookList, CommandIcons::List},       {ActionLookDetail, CommandIcons::Details},
+        {ActionRowSelect, CommandIcons::RowSelect}, {ActionGrid, CommandIcons::Grid},
+        {ActionBcolor, CommandIcons::BackColour},   {ActionFont, CommandIcons::Font},
+        {ActionLookTool, CommandIcons::ToolBar},    {ActionLookStat, CommandIcons::StatusBar},
+        {ActionLookBrowse, CommandIcons::BrowseBar}};
+    for (const auto& [action, glyph] : glyphs)
+        action->setIcon(CommandIcons::Icon(glyph));
+    const QList<QAction*> schemes{ActionColor1, ActionColor2, ActionColor3, ActionColor4};
+    for (int i = 0; i < schemes.size(); ++i)
+        schemes[i]->setIcon(CommandIcons::Scheme(TSkins::Schemes().value(i).skin));
     ToolBar->addActions({ActionNavBack, ActionNavFWD, ActionNavUp, ActionLookRefresh});
     ToolBar->addSeparator();
     ToolBar->addActions({ActionNew, ActionDel, ActionProperty});
@@ -363,7 +385,9 @@ void TCMainForm::createCoolBar()
     ToolButtonEditFind->setObjectName(QStringLiteral("ToolButtonEditFind"));
     ToolBar->addSeparator();
     auto* viewButton = new QToolButton(ToolBar);
+    viewButton->setObjectName(QStringLiteral("ToolButtonLook"));
     viewButton->setText(QStringLiteral("查看"));
+    viewButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
     viewButton->setPopupMode(QToolButton::InstantPopup);
     auto* viewMenu = new QMenu(viewButton);
     viewMenu->addActions({ActionLookBrowse, ActionLookStat, ActionLookTool});
@@ -377,7 +401,8 @@ void TCMainForm::createCoolBar()
     ToolButtonHome =
         ToolBar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("主页"));
     connect(ToolButtonHome, &QAction::triggered, this, &TCMainForm::ToolButtonHomeClick);
-    QAction* mail = ToolBar->addAction(QStringLiteral("邮件"));
+    QAction* mail =
+        ToolBar->addAction(CommandIcons::Icon(CommandIcons::Mail), QStringLiteral("邮件"));
     connect(mail, &QAction::triggered, this, &TLaunchCommands::Email);
     ToolBar->addSeparator();
     ToolBar->addAction(ActionRec);
@@ -390,20 +415,85 @@ void TCMainForm::createCoolBar()
     picture->setPixmap(windowIcon().pixmap(32, 32));
     pictureBand->addWidget(picture);
     CoolBarBands.append(pictureBand);
-    const QList<QList<QAction*>> panels{{ActionColor1, ActionColor2, ActionColor3, ActionColor4},
-                                        {ActionLookBrowse, ActionLookStat, ActionLookTool},
-                                        listStyleEntries_,
-                                        {ActionGrid, ActionRowSelect},
-                                        {ActionBcolor, ActionFont},
-                                        {ActionSkiff, ActionTraceRoute, ActionExit}};
+    // The quick buttons: each runs its command (an action, or `click`) and
+    // has a hint of its own.
+    struct Button {
+        const char* name;
+        QAction* action;
+        const char* hint;
+        std::function<void()> click = {};
+        QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    };
+    const QList<QList<Button>> panels{
+        {{"SpeedButton4", ActionColor1, ""},
+         {"SpeedButton5", ActionColor2, "蓝色梦幻"},
+         {"SpeedButton7", ActionColor3, "清溪绿草"},
+         {"SpeedButton6", ActionColor4, "视窗本色"}},
+        {{"SpeedButton9", ActionLookTool, "工具栏"},
+         {"SpeedButton10", ActionLookStat, "状态栏"},
+         {"SpeedButton11", ActionLookBrowse, "浏览栏"}},
+        {{"SpeedButton1", ActionLookLM, "大图标"},
+         {"SpeedButton2", ActionLookSM, "小图标"},
+         {"SpeedButton3", ActionLookList, "列表"},
+         {"SpeedButton8", ActionLookDetail, "详细列表"}},
+        {{"SpeedButton12", ActionRowSelect, "整行显示"}, {"SpeedButton13", ActionGrid, "网格方式"}},
+        {{"SpeedButton14", ActionBcolor, "背景颜色"}, {"SpeedButton15", ActionFont, "字体颜色"}},
+        {{"SpeedButtonE", nullptr, "累了，上上网吧...", &TLaunchCommands::Browse,
+          QStyle::SP_DriveNetIcon},
+         {"SpeedButtonN", nullptr, "备忘录", &TLaunchCommands::Notepad,
+          QStyle::SP_FileDialogContentsView},
+         {"SpeedButton22", nullptr, "命令行", &TLaunchCommands::CommandPrompt,
+          QStyle::SP_ComputerIcon},
+         {"SpeedButton18", nullptr, "退出系统！！", [this] { close(); },
+          QStyle::SP_DialogCloseButton}}};
     for (int i = 0; i < panels.size(); ++i) {
         QToolBar* band = addToolBar(QStringLiteral("Panel%1").arg(i));
         band->setObjectName(QStringLiteral("Panel%1").arg(i));
-        band->addActions(panels[i]);
+        for (const Button& b : panels[i]) {
+            auto* button = new QToolButton(band);
+            button->setObjectName(QLatin1String(b.name));
+            button->setToolTip(QString::fromUtf8(b.hint));
+            button->setAutoRaise(true);
+            button->setIcon(b.action ? b.action->icon() : style()->standardIcon(b.icon));
+            if (b.action)
+                connect(button, &QToolButton::clicked, b.action, &QAction::trigger);
+            else
+                connect(button, &QToolButton::clicked, this, b.click);
+            band->addWidget(button);
+        }
         CoolBarBands.append(band);
     }
-    for (QToolBar* band : std::as_const(CoolBarBands))
+    PopupMenuTB = new QMenu(this);
+    PopupMenuTBL = PopupMenuTB->addAction(QStringLiteral("大图标(XP风格)"));
+    PopupMenuTBS = PopupMenuTB->addAction(QStringLiteral("小图标(2000/9X风格))"));
+    auto* sizes = new QActionGroup(PopupMenuTB);
+    for (QAction* entry : {PopupMenuTBL, PopupMenuTBS}) {
+        entry->setCheckable(true);
+        sizes->addAction(entry);
+    }
+    PopupMenuTBL->setChecked(true);
+    connect(PopupMenuTBL, &QAction::triggered, this, &TCMainForm::PopupMenuTBLClick);
+    connect(PopupMenuTBS, &QAction::triggered, this, &TCMainForm::PopupMenuTBSClick);
+    PopupMenuTBLClick();
+    for (QToolBar* band : std::as_const(CoolBarBands)) {
         band->setMovable(false);
+        band->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(band, &QWidget::customContextMenuRequested, this,
+                [this, band](const QPoint& at) { PopupMenuTB->popup(band->mapToGlobal(at)); });
+    }
+}
+
+void TCMainForm::PopupMenuTBLClick()
+{
+    // The large set: 32-pixel pictures with the captions under them.
+    ToolBar->setIconSize(QSize(32, 32));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+}
+
+void TCMainForm::PopupMenuTBSClick()
+{
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 void TCMainForm::createPanes()
@@ -422,11 +512,13 @@ void TCMainForm::createPanes()
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(2, 2, 2, 2);
     headerLayout->addWidget(new QLabel(QStringLiteral(" 浏览栏"), header), 1);
-    auto* close = new QToolButton(header);
-    close->setText(QStringLiteral("×"));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [this] { ActionLookBrowse->setChecked(false); });
-    headerLayout->addWidget(close);
+    SpeedButtonX = new QToolButton(header);
+    SpeedButtonX->setObjectName(QStringLiteral("SpeedButtonX"));
+    SpeedButtonX->setText(QStringLiteral("×"));
+    SpeedButtonX->setAutoRaise(true);
+    connect(SpeedButtonX, &QToolButton::clicked, this,
+            [this] { ActionLookBrowse->setChecked(false); });
+    headerLayout->addWidget(SpeedButtonX);
     // As high as its caption: the stretched picture must not size the strip.
     header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     header->setFixedHeight(headerLayout->sizeHint().height());
@@ -485,6 +577,12 @@ void TCMainForm::createPanes()
     LabelTitle->setFont(titleFont);
     LabelTitle->setStyleSheet(QStringLiteral("color: navy"));
     titleLayout->addWidget(PanelStat, 1);
+    SpeedButtonRec = new QToolButton(panelTitle);
+    SpeedButtonRec->setObjectName(QStringLiteral("SpeedButtonRec"));
+    SpeedButtonRec->setDefaultAction(ActionRec);
+    SpeedButtonRec->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SpeedButtonRec->setAutoRaise(true);
+    titleLayout->addWidget(SpeedButtonRec, 0, Qt::AlignLeft);
     detailLayout->addWidget(panelTitle);
 
     ContainerPanel = new QStackedWidget(detail);
@@ -496,18 +594,20 @@ void TCMainForm::createPanes()
     basicLayout->setContentsMargins(0, 0, 0, 0);
     ListViewDetail = new QStackedWidget(BasicPanel);
     ListViewIcons = new QListWidget(ListViewDetail);
-    ListViewIcons->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ListViewIcons->addActions(listStyleEntries_);
     ListViewReport = new QTreeWidget(ListViewDetail);
     ListViewReport->setRootIsDecorated(false);
-    ListViewReport->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ListViewReport->addActions(listStyleEntries_);
+    PopupMenuLV = new QMenu(this);
+    PopupMenuLV->addMenu(QStringLiteral("查看"))->addActions(listStyleEntries_);
     ListViewReport->header()->setSectionsClickable(true);
     ListViewDetail->addWidget(ListViewIcons);
     ListViewDetail->addWidget(ListViewReport);
     for (QAbstractItemView* list :
          std::initializer_list<QAbstractItemView*>{ListViewIcons, ListViewReport}) {
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+            PopupMenuLV->popup(list->viewport()->mapToGlobal(at));
+        });
         connect(list, &QAbstractItemView::clicked, this, &TCMainForm::ListViewBackClick);
         connect(list, &QAbstractItemView::doubleClicked, this, &TCMainForm::ListViewBackDblClick);
     }
@@ -575,7 +675,8 @@ void TCMainForm::createPanes()
     powerStatusBar = new TStatusPanel(ImageTree, this);
     powerStatusBar->setMinimumWidth(350);
     statusBar()->addWidget(powerStatusBar, 1);
-    ActionLookStyle(LargeIcons);
+    ListLook = std::make_unique<TListLook>(ListViewDetail, ListViewIcons, ListViewReport);
+    ActionLookStyle(TListLook::LargeIcons);
 }
 
 NodeId TCMainForm::SelectedNode() const
@@ -640,6 +741,8 @@ void TCMainForm::render(const TBrowserView& view)
     const bool detail = view.Shown == TBrowserView::Detail;
     MenuLookIcons->menuAction()->setVisible(!detail);
     MenuLookDetails->menuAction()->setVisible(!detail);
+    for (QAction* entry : std::as_const(listStyleEntries_))
+        entry->setVisible(!detail);
     for (int band : {4, 5, 6})
         CoolBarBands.value(band)->setVisible(!detail && ActionLookTool->isChecked());
     switch (view.Shown) {
@@ -824,15 +927,37 @@ void TCMainForm::ListViewBackColumnClick(int column)
 
 void TCMainForm::ActionLookStyle(int style)
 {
-    ListViewDetail->setCurrentWidget(style == Report ? static_cast<QWidget*>(ListViewReport)
-                                                     : ListViewIcons);
-    ListViewIcons->setViewMode(style == LargeIcons ? QListView::IconMode : QListView::ListMode);
-    ListViewIcons->setIconSize(style == LargeIcons ? QSize(32, 32) : QSize(16, 16));
-    ListViewIcons->setFlow(style == SmallIcons || style == LargeIcons ? QListView::LeftToRight
-                                                                      : QListView::TopToBottom);
-    ListViewIcons->setWrapping(true);
-    ListViewIcons->setResizeMode(QListView::Adjust);
+    ListLook->SetStyle(TListLook::Style(style));
+    // The entries are one radio group, shared by the three menus.
     listStyleEntries_.value(style)->setChecked(true);
+}
+
+void TCMainForm::ActionRowSelectExecute()
+{
+    ListLook->SetRowSelect(!ListLook->RowSelect());
+    ActionRowSelect->setChecked(ListLook->RowSelect());
+}
+
+void TCMainForm::ActionGridExecute()
+{
+    ListLook->SetGrid(!ListLook->Grid());
+    ActionGrid->setChecked(ListLook->Grid());
+}
+
+void TCMainForm::ActionBcolorExecute()
+{
+    if (const std::optional<QColor> colour =
+            TDialogs::Instance().ChooseColour(ListLook->Background(), this))
+        ListLook->SetBackground(*colour);
+}
+
+void TCMainForm::ActionFontExecute()
+{
+    // The dialog starts from its own last choice, not from the list's font.
+    if (const std::optional<QFont> font = TDialogs::Instance().ChooseFont(FontDialogFont, this)) {
+        FontDialogFont = *font;
+        ListLook->SetFont(*font);
+    }
 }
 
 void TCMainForm::ActionLookRefreshExecute()

@@ -27,6 +27,7 @@ class QWidget;
 class TDBDataModule;
 class TFindPanel;
 class TInitMSGFORM;
+class TListLook;
 class TRecordEditor;
 class TViewerPages;
 
@@ -105,6 +106,16 @@ public:
     void ToolButtonHomeClick();
     void LabelToolClick(const QString& runName);
     void ActionLookStyle(int style);
+    void ActionRowSelectExecute();
+    void ActionGridExecute();
+    // Colour and font of the record list, from their dialogs.
+    void ActionBcolorExecute();
+    void ActionFontExecute();
+    // The font dialog's own last choice, where it starts.
+    QFont FontDialogFont = QFont(QStringLiteral("MS Sans Serif"));
+    // Tool-bar icons: the large (32 pixels) or the small (16 pixels) set.
+    void PopupMenuTBLClick();
+    void PopupMenuTBSClick();
     // Dresses the bars and pictures in a scheme (-1: the system's colours).
     void ApplyScheme(int index);
     int Scheme = -1;
@@ -134,6 +145,13 @@ public:
     QMenu* PopupMenuTV;
     QMenu* MenuLookIcons;
     QMenu* MenuLookDetails;
+    QMenu* PopupMenuLV;
+    QMenu* PopupMenuTB;
+    QAction *PopupMenuTBL, *PopupMenuTBS;
+    QToolButton* SpeedButtonX;
+    QToolButton* SpeedButtonRec;
+    // View style, row selection, grid lines, colour and font of the record list.
+    std::unique_ptr<TListLook> ListLook;
     QToolBar* ToolBar;
     QToolButton* ToolButtonEditFind;
     QAction* ToolButtonHome;

@@ -1,0 +1,310 @@
+// The view settings of the main window: bars and their check marks, list
+// styles, row selection and grid lines (grabbed where the look is the
+// point), colour and font through the dialogs, tool-bar icon sizes, the
+// cool-bar buttons and what hides while the viewer tabs show.
+#include "MainWindowFixture.h"
+#include "TDialogs.h"
+#include "TListLook.h"
+#include "TMessages.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList Captions(const QList<QAction*>& actions)
+{
+    QStringList captions;
+    for (const QAction* action : actions)
+        if (!action->isSeparator())
+            captions.append(action->text());
+    return captions;
+}
+
+QMenu* SubMenu(QMenu* menu, const QString& caption)
+{
+    for (QAction* action : menu->actions())
+        if (action->menu() && action->text() == caption)
+            return action->menu();
+    return nullptr;
+}
+
+QMenu* LookMenu(TCMainForm& form)
+{
+    for (QAction* action : form.menuBar()->actions())
+        if (action->text() == "查看")
+            return action->menu();
+    return nullptr;
+}
+
+// Two levels of records: a system root lists the first level, whose records
+// are of the last table and show the detail pane.
+void TwoLevels(TBrowserFixture& f)
+{
+    f.AddSystem(QStringLiteral("一"), QStringLiteral("A"), 1,
+                {{0, 1, QStringLiteral("甲")}, {0, 2, QStringLiteral("乙")}});
+}
+
+} // namespace
+
+TEST(ViewSettings, MenusAndCoolBarButtonsCarryTheirCaptionsHintsAndIcons)
+{
+    MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
+    TCMainForm& form = *w.form;
+    QMenu* look = LookMenu(form);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(Captions(look->actions()),
+              QStringList({"浏览窗口", "界面方案", "图标", "详细信息", "刷新"}));
+    EXPECT_EQ(Captions(SubMenu(look, "浏览窗口")->actions()),
+              QStringList({"浏览栏", "状态栏", "工具栏"}));
+    EXPECT_EQ(Captions(SubMenu(look, "界面方案")->actions()),
+              QStringList({"金色回忆", "蓝色梦幻", "清溪绿草", "视窗本色"}));
+    EXPECT_EQ(Captions(SubMenu(look, "图标")->actions()),
+              QStringList({"大图标", "小图标", "列表", "详细列表"}));
+    EXPECT_EQ(Captions(SubMenu(look, "详细信息")->actions()),
+              QStringList({"背景颜色", "字体", "整行显示", "网格方式"}));
+    auto* lookButton = form.findChild<QToolButton*>("ToolButtonLook");
+    ASSERT_NE(lookButton, nullptr);
+    EXPECT_EQ(Captions(lookButton->menu()->actions()),
+              QStringList(
+                  {"浏览栏", "状态栏", "工具栏", "大图标", "小图标", "列表", "详细列表", "刷新"}));
+    EXPECT_EQ(Captions(SubMenu(form.PopupMenuLV, "查看")->actions()),
+              QStringList({"大图标", "小图标", "列表", "详细列表"}));
+    EXPECT_EQ(Captions(form.PopupMenuTB->actions()),
+              QStringList({"大图标(XP风格)", "小图标(2000/9X风格))"}));
+
+    const std::pair<const char*, const char*> hints[] = {{"SpeedButton4", ""},
+                                                         {"SpeedButton5", "蓝色梦幻"},
+                                                         {"SpeedButton7", "清溪绿草"},
+                                                         {"SpeedButton6", "视窗本色"},
+                                                         {"SpeedButton9", "工具栏"},
+                                                         {"SpeedButton10", "状态栏"},
+                                                         {"SpeedButton11", "浏览栏"},
+                                                         {"SpeedButton1", "大图标"},
+                                                         {"SpeedButton2", "小图标"},
+                                                         {"SpeedButton3", "列表"},
+                                                         {"SpeedButton8", "详细列表"},
+                                                         {"SpeedButton12", "整行显示"},
+                                                         {"SpeedButton13", "网格方式"},
+                                                         {"SpeedButton14", "背景颜色"},
+                                                         {"SpeedButton15", "字体颜色"},
+                                                         {"SpeedButtonE", "累了，上上网吧..."},
+                                                         {"SpeedButtonN", "备忘录"},
+                                                         {"SpeedButton22", "命令行"},
+                                                         {"SpeedButton18", "退出系统！！"}};
+    for (const auto& [name, hint] : hints) {
+        auto* button = form.findChild<QToolButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint)) << name;
+        EXPECT_FALSE(button->icon().pixmap(16).isNull()) << name;
+    }
+    QToolBar* panel5 = form.findChild<QToolBar*>("Panel5");
+    ASSERT_NE(panel5, nullptr);
+    for (const char* name : {"SpeedButtonE", "SpeedButtonN", "SpeedButton22", "SpeedButton18"})
+        EXPECT_EQ(form.findChild<QToolButton*>(QLatin1String(name))->parent(), panel5) << name;
+
+    // Every command of the tool bar and every tab has a picture at both sizes.
+    for (QAction* action : form.ToolBar->actions()) {
+        if (action->isSeparator())
+            continue;
+        QIcon icon = action->icon();
+        if (QWidget* widget = form.ToolBar->widgetForAction(action))
+            if (auto* button = qobject_cast<QToolButton*>(widget))
+                icon = button->icon();
+        for (int size : {16, 32})
+            EXPECT_EQ(icon.pixmap(size).width(), size) << action->text().toStdString();
+    }
+    for (int i = 0; i < form.PageControl->count(); ++i)
+        EXPECT_FALSE(form.PageControl->tabIcon(i).pixmap(16).isNull()) << i;
+}
+
+TEST(ViewSettings, BarTogglesFlipTheirChecksAndTheBars)
+{
+    MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
+    TCMainForm& form = *w.form;
+    form.show();
+    // Hiding the tool bar hides the whole cool bar, scheme and view buttons included.
+    form.ActionLookTool->trigger();
+    EXPECT_FALSE(form.ActionLookTool->isChecked());
+    for (QToolBar* band : form.CoolBarBands)
+        EXPECT_TRUE(band->isHidden()) << band->objectName().toStdString();
+    form.ActionLookTool->trigger();
+    for (QToolBar* band : form.CoolBarBands)
+        EXPECT_FALSE(band->isHidden()) << band->objectName().toStdString();
+
+    form.ActionLookStat->trigger();
+    EXPECT_TRUE(form.statusBar()->isHidden());
+    form.ActionLookStat->trigger();
+    EXPECT_FALSE(form.statusBar()->isHidden());
+
+    form.SpeedButtonX->click();
+    EXPECT_TRUE(form.TreePanel->isHidden());
+    EXPECT_FALSE(form.ActionLookBrowse->isChecked());
+    form.ActionFind->trigger();
+    EXPECT_FALSE(form.TreePanel->isHidden());
+    EXPECT_TRUE(form.ActionLookBrowse->isChecked());
+    form.ActionLookBrowse->trigger();
+    EXPECT_TRUE(form.TreePanel->isHidden());
+}
+
+TEST(ViewSettings, ListStylesAreOneRadioGroupAndHideWithTheDetailPane)
+{
+    MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
+    TCMainForm& form = *w.form;
+    const QList<QAction*> styles{form.ActionLookLM, form.ActionLookSM, form.ActionLookList,
+                                 form.ActionLookDetail};
+    EXPECT_TRUE(form.ActionLookLM->isChecked());
+    for (int twice = 0; twice < 2; ++twice) {
+        form.ActionLookList->trigger();
+        EXPECT_EQ(form.ListLook->CurrentStyle(), TListLook::ListOnly);
+        for (QAction* style : styles)
+            EXPECT_EQ(style->isChecked(), style == form.ActionLookList);
+    }
+    EXPECT_EQ(form.ListViewDetail->currentWidget(), form.ListViewIcons);
+    form.ActionLookDetail->trigger();
+    EXPECT_EQ(form.ListViewDetail->currentWidget(), form.ListViewReport);
+
+    // A record of the last table: the list's menus, entries and bands go.
+    w.Select(QStringLiteral("甲(1)"));
+    EXPECT_FALSE(form.MenuLookIcons->menuAction()->isVisible());
+    EXPECT_FALSE(form.MenuLookDetails->menuAction()->isVisible());
+    for (QAction* style : styles)
+        EXPECT_FALSE(style->isVisible());
+    for (int band : {4, 5, 6})
+        EXPECT_TRUE(form.CoolBarBands[band]->isHidden()) << band;
+    EXPECT_EQ(form.ListLook->CurrentStyle(), TListLook::Report) << "the setting keeps its value";
+    w.Select(QStringLiteral("一"));
+    EXPECT_TRUE(form.MenuLookIcons->menuAction()->isVisible());
+    for (QAction* style : styles)
+        EXPECT_TRUE(style->isVisible());
+    for (int band : {4, 5, 6})
+        EXPECT_FALSE(form.CoolBarBands[band]->isHidden()) << band;
+}
+
+TEST(ViewSettings, RowSelectionAndGridLinesShowInThePaintedList)
+{
+    MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
+    TCMainForm& form = *w.form;
+    form.resize(900, 600);
+    form.show();
+    form.ActionLookDetail->trigger();
+    QTreeWidget* list = form.ListViewReport;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    ASSERT_GE(list->columnCount(), 2);
+    list->setCurrentItem(list->topLevelItem(0), 0);
+    list->setFocus();
+    const QRect cell = list->visualRect(list->model()->index(0, 1));
+    const QRect caption = list->visualRect(list->model()->index(0, 0));
+    const QRgb highlight = list->palette().color(QPalette::Highlight).rgb();
+    const auto shown = [&](const QRect& r, int dx, int dy) {
+        return list->viewport()->grab().toImage().pixel(r.left() + dx, r.top() + dy);
+    };
+    // Off: only the caption is selected.
+    EXPECT_EQ(shown(caption, 2, 2), highlight);
+    EXPECT_NE(shown(cell, cell.width() - 3, 2), highlight);
+    form.ActionRowSelect->trigger();
+    EXPECT_TRUE(form.ActionRowSelect->isChecked());
+    EXPECT_EQ(shown(cell, cell.width() - 3, 2), highlight);
+    form.ActionRowSelect->trigger();
+    EXPECT_NE(shown(cell, cell.width() - 3, 2), highlight);
+
+    const QRgb grid = list->palette().color(QPalette::Mid).rgb();
+    const QRect lower = list->visualRect(list->model()->index(1, 1));
+    EXPECT_NE(shown(lower, 5, lower.height() - 1), grid);
+    form.ActionGrid->trigger();
+    EXPECT_EQ(shown(lower, 5, lower.height() - 1), grid);
+    EXPECT_EQ(shown(lower, lower.width() - 1, 5), grid);
+    form.ActionGrid->trigger();
+    EXPECT_NE(shown(lower, 5, lower.height() - 1), grid);
+}
+
+TEST(ViewSettings, ColourAndFontComeFromTheirDialogsAndCancelChangesNothing)
+{
+    MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
+    TCMainForm& form = *w.form;
+    TScopedDialogAnswers dialogs;
+    const QColor before = form.ListLook->Background();
+    EXPECT_EQ(before, form.ListViewReport->palette().color(QPalette::Base));
+    form.ActionBcolor->trigger(); // cancelled
+    EXPECT_EQ(form.ListLook->Background(), before);
+    dialogs.colours = {QColor(10, 200, 30)};
+    form.ActionBcolor->trigger();
+    EXPECT_EQ(dialogs.colourQuestions, 2);
+    for (QWidget* list :
+         {static_cast<QWidget*>(form.ListViewIcons), static_cast<QWidget*>(form.ListViewReport)})
+        EXPECT_EQ(list->palette().color(QPalette::Base), QColor(10, 200, 30));
+
+    EXPECT_EQ(form.FontDialogFont.family(), "MS Sans Serif");
+    EXPECT_EQ(form.FontDialogFont.pixelSize(), 11);
+    const QFont listFont = form.ListLook->Font();
+    form.ActionFont->trigger(); // cancelled
+    EXPECT_EQ(form.ListLook->Font(), listFont);
+    QFont chosen(QStringLiteral("WenQuanYi Zen Hei"));
+    chosen.setPixelSize(17);
+    chosen.setItalic(true);
+    dialogs.fonts = {chosen};
+    form.ActionFont->trigger();
+    EXPECT_EQ(dialogs.fontQuestions, 2);
+    EXPECT_EQ(form.ListViewIcons->font(), chosen);
+    EXPECT_EQ(form.ListViewReport->font(), chosen);
+    EXPECT_EQ(form.FontDialogFont, chosen) << "the next dialog starts from it";
+}
+
+TEST(ViewSettings, ToolBarIconsSwitchBetweenTheLargeAndTheSmallSet)
+{
+    MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
+    TCMainForm& form = *w.form;
+    form.show();
+    EXPECT_TRUE(form.PopupMenuTBL->isChecked());
+    EXPECT_EQ(form.ToolBar->iconSize(), QSize(32, 32));
+    auto* back = qobject_cast<QToolButton*>(form.ToolBar->widgetForAction(form.ActionNavBack));
+    ASSERT_NE(back, nullptr);
+    const int large = back->sizeHint().height();
+    form.PopupMenuTBS->trigger();
+    EXPECT_TRUE(form.PopupMenuTBS->isChecked());
+    EXPECT_FALSE(form.PopupMenuTBL->isChecked());
+    EXPECT_EQ(form.ToolBar->iconSize(), QSize(16, 16));
+    EXPECT_LT(back->sizeHint().height(), large);
+    form.PopupMenuTBS->trigger(); // the checked entry: nothing changes
+    EXPECT_TRUE(form.PopupMenuTBS->isChecked());
+    EXPECT_EQ(form.ToolBar->iconSize(), QSize(16, 16));
+    form.PopupMenuTBL->trigger();
+    EXPECT_EQ(form.ToolBar->iconSize(), QSize(32, 32));
+}
+
+TEST(ViewSettings, DesktopButtonsLaunchAndTheExitButtonCloses)
+{
+    for (bool recycleBin : {false, true}) {
+        MainWindowFixture w(TBackend::SQLite, recycleBin, TwoLevels);
+        TCMainForm& form = *w.form;
+        form.show();
+        EXPECT_EQ(form.SpeedButtonRec->isHidden(), recycleBin);
+        if (recycleBin)
+            continue;
+        for (const char* name : {"SpeedButtonE", "SpeedButtonN", "SpeedButton22", "SpeedButtonRec"})
+            form.findChild<QToolButton*>(QLatin1String(name))->click();
+        ASSERT_EQ(w.launches.entries.size(), 4);
+        EXPECT_EQ(w.launches.entries[0].command, "about:blank");
+        EXPECT_EQ(w.launches.entries[1].command, "notepad.exe");
+        EXPECT_EQ(w.launches.entries[2].command, "command.com");
+        EXPECT_EQ(w.launches.entries[3].parameters, "R");
+        form.findChild<QToolButton*>("SpeedButton18")->click();
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
