@@ -44,7 +44,7 @@ QImage Icon(int size)
     PaintBanner(p, QRectF(2, 2, 60, 60));
     p.setClipping(false);
 
-    // A skiff: a white hull on a line of water, a sail in the program's green.
+    // A skiff under sail: a white hull and mast, a pale jib, a sail in the logs' green.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x00, 0xFF, 0x00));
     p.drawPolygon(QPolygonF({QPointF(33, 10), QPointF(33, 40), QPointF(50, 40)}));
