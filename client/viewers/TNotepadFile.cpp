@@ -23,6 +23,41 @@ bool validUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
+// The text with every "\r\n" made "\n", when every line break is "\r\n"
+// (a mixed file keeps its "\r" characters). One pass each way: the
+// toolkit's replace of two characters is far slower on a large file.
+bool dropCarriageReturns(QString& text)
+{
+    qsizetype breaks = 0, pairs = 0;
+    const QChar* chars = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (chars[i] == u'\n') {
+            ++breaks;
+            pairs += i > 0 && chars[i - 1] == u'\r';
+        }
+    if (breaks == 0 || pairs != breaks)
+        return false;
+    QString lines(text.size() - breaks, Qt::Uninitialized);
+    QChar* out = lines.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!(chars[i] == u'\r' && i + 1 < text.size() && chars[i + 1] == u'\n'))
+            *out++ = chars[i];
+    text = std::move(lines);
+    return true;
+}
+
+QString withCarriageReturns(const QString& text)
+{
+    QString lines(text.size() + text.count(u'\n'), Qt::Uninitialized);
+    QChar* out = lines.data();
+    for (const QChar c : text) {
+        if (c == u'\n')
+            *out++ = u'\r';
+        *out++ = c;
+    }
+    return lines;
+}
+
 } // namespace
 
 TNotepadFile TNotepadFile::Decode(const QByteArray& bytes, QString& text)
@@ -38,16 +73,13 @@ TNotepadFile TNotepadFile::Decode(const QByteArray& bytes, QString& text)
         file.encoding = Encoding::Gbk;
         text = Gbk::decode(bytes);
     }
-    const qsizetype breaks = text.count(u'\n');
-    file.crlf = breaks > 0 && text.count(QStringLiteral("\r\n")) == breaks;
-    if (file.crlf)
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    file.crlf = dropCarriageReturns(text);
     return file;
 }
 
 QByteArray TNotepadFile::Encode(const QString& text) const
 {
-    const QString lines = crlf ? QString(text).replace(u'\n', QStringLiteral("\r\n")) : text;
+    const QString lines = crlf ? withCarriageReturns(text) : text;
     switch (encoding) {
     case Encoding::Utf8WithBom:
         return bom + lines.toUtf8();

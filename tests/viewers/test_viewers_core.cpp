@@ -65,6 +65,7 @@ TEST(TNotepadFile, DecodesUtf8AndGbkAndWritesTheSameBytesBack)
         {"gbk crlf", gbk, TNotepadFile::Encoding::Gbk, true},
         {"gbk lf", Gbk::encode(QStringLiteral("中文\n")), TNotepadFile::Encoding::Gbk, false},
         {"mixed breaks", QByteArray("a\r\nb\nc"), TNotepadFile::Encoding::Utf8, false},
+        {"crlf with a lone cr", QByteArray("a\r\nb\rc\r\n"), TNotepadFile::Encoding::Utf8, true},
         {"ascii", QByteArray("plain"), TNotepadFile::Encoding::Utf8, false},
         {"empty", QByteArray(), TNotepadFile::Encoding::Utf8, false},
     };
@@ -73,7 +74,8 @@ TEST(TNotepadFile, DecodesUtf8AndGbkAndWritesTheSameBytesBack)
         const TNotepadFile file = TNotepadFile::Decode(c.bytes, decoded);
         EXPECT_EQ(file.encoding, c.encoding) << c.name;
         EXPECT_EQ(file.crlf, c.crlf) << c.name;
-        EXPECT_EQ(decoded.contains(u'\r'), !c.crlf && c.bytes.contains('\r')) << c.name;
+        EXPECT_EQ(decoded.count(u'\r'), c.bytes.count('\r') - (c.crlf ? c.bytes.count('\n') : 0))
+            << c.name;
         EXPECT_EQ(file.Encode(decoded), c.bytes) << c.name;
     }
     QString decoded;

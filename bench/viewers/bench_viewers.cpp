@@ -1,0 +1,196 @@
+// The viewer tabs, measured in one run:
+//  - switching between two records that address all five viewers (a video,
+//    an animation, a 1600 x 1200 picture, a page and a 200 KB GBK text each),
+//    against loading the same files into the bare Qt classes the viewers
+//    stand on (goal: <= 1.5). The players and the page load on their own
+//    after the call; both sides are timed up to the return of the load and
+//    let the event loop run between switches;
+//  - opening a 20 MB GBK text file in the notepad against reading it and
+//    decoding it with Gbk::decode (goal: <= 5).
+#include "Gbk.h"
+#include "TMessages.h"
+#include "TNotepadViewer.h"
+#include "TViewerPages.h"
+#include "TestFiles.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMovie>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QVideoWidget>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+double medianMs(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+struct Record {
+    QString video, animation, picture, page, text;
+};
+
+Record writeRecord(const TTestFolder& folder, const QString& tag)
+{
+    const QString media = BinDir() + QStringLiteral("Media/sample.");
+    Record r;
+    r.video = folder.WriteBytes(tag + ".avi", ReadAll(media + "avi"));
+    r.animation = folder.WriteBytes(tag + ".gif", ReadAll(media + "gif"));
+    r.page = folder.WriteBytes(tag + ".html", ReadAll(media + "html"));
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QLinearGradient(0, 0, 1600, 1200));
+    for (int i = 0; i < 200; ++i)
+        painter.fillRect((i * 37) % 1500, (i * 53) % 1100, 100, 100,
+                         QColor::fromHsv(i % 360, 200, 200));
+    painter.end();
+    r.picture = folder.Path(tag + ".png");
+    picture.save(r.picture);
+    QString text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += QStringLiteral("第%1行：记事本打开的中文文本，%2。\r\n").arg(i).arg(tag);
+    r.text = folder.WriteGbk(tag + ".txt", text);
+    return r;
+}
+
+// The bare classes, loaded as a program without the viewers would load them.
+struct Bare {
+    QMediaPlayer player;
+    QVideoWidget video;
+    QLabel movieLabel;
+    QMovie* movie = nullptr;
+    QLabel picture;
+    QWebEngineView web;
+    QPlainTextEdit text;
+
+    Bare() { player.setVideoOutput(&video); }
+    void Load(const Record& r)
+    {
+        player.stop();
+        player.setSource(QUrl::fromLocalFile(r.video));
+        player.play();
+        delete movie;
+        movie = new QMovie(r.animation);
+        movieLabel.setMovie(movie);
+        movie->start();
+        picture.setPixmap(QPixmap::fromImage(QImageReader(r.picture).read()));
+        web.load(QUrl::fromLocalFile(r.page));
+        QFile file(r.text);
+        file.open(QIODevice::ReadOnly);
+        text.setPlainText(Gbk::decode(file.readAll()));
+    }
+};
+
+QList<TViewerLoad> loads(const Record& r)
+{
+    return {{TViewerLoad::Media, r.video},
+            {TViewerLoad::Flash, r.animation},
+            {TViewerLoad::Picture, r.picture},
+            {TViewerLoad::Web, r.page},
+            {TViewerLoad::Notepad, r.text}};
+}
+
+// Alternates between the two records, timing each switch.
+double switchMs(const std::function<void(const Record&)>& load, const Record& a, const Record& b)
+{
+    QList<double> times;
+    for (int i = 0; i < 24; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        load(i % 2 ? b : a);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (i >= 4) // the first switches warm the engines up
+            times.append(ms);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 30)
+            QApplication::processEvents();
+    }
+    return medianMs(times);
+}
+
+void benchSwitching(const TTestFolder& folder)
+{
+    const Record a = writeRecord(folder, QStringLiteral("a")),
+                 b = writeRecord(folder, QStringLiteral("b"));
+    QTabWidget pageControl;
+    pageControl.resize(800, 600);
+    TViewerPages pages(&pageControl);
+    pageControl.show();
+    Bare bare;
+    const double ours = switchMs([&](const Record& r) { pages.Load(loads(r)); }, a, b);
+    const double plain = switchMs([&](const Record& r) { bare.Load(r); }, a, b);
+    std::printf("switch between two records, all five viewers: %.2f ms, bare Qt classes %.2f ms, "
+                "ratio %.2f (goal <= 1.5)\n",
+                ours, plain, ours / plain);
+}
+
+void benchLargeText(const TTestFolder& folder)
+{
+    QByteArray line = Gbk::encode(QStringLiteral(
+        "这是一个很大的文本文件中的一行，用来测量记事本打开它要多久。ABCdef 0123456789\r\n"));
+    QByteArray bytes;
+    bytes.reserve(20 * 1024 * 1024 + line.size());
+    while (bytes.size() < 20 * 1024 * 1024)
+        bytes += line;
+    const QString path = folder.WriteBytes(QStringLiteral("large.txt"), bytes);
+    QList<double> ours, plain, editor;
+    TNotepadViewer notepad;
+    for (int i = 0; i < 3; ++i) {
+        notepad.LoadNotepadViewer(QString()); // each open starts from an empty editor
+        QElapsedTimer timer;
+        timer.start();
+        notepad.LoadNotepadViewer(path);
+        ours.append(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QString text = Gbk::decode(file.readAll());
+        plain.append(timer.nsecsElapsed() / 1e6);
+        // Where the time goes: the bare editor taking the decoded text.
+        QPlainTextEdit bare;
+        bare.setLineWrapMode(QPlainTextEdit::NoWrap);
+        timer.restart();
+        bare.setPlainText(text);
+        editor.append(timer.nsecsElapsed() / 1e6 + plain.last());
+    }
+    std::printf("open a %.1f MB GBK text in the notepad: %.1f ms, read and Gbk::decode %.1f ms, "
+                "ratio %.2f (goal <= 5)\n",
+                bytes.size() / 1048576.0, medianMs(ours), medianMs(plain),
+                medianMs(ours) / medianMs(plain));
+    std::printf("  the bare QPlainTextEdit given the decoded text: %.1f ms with the decoding, "
+                "notepad against it %.2f\n",
+                medianMs(editor), medianMs(ours) / medianMs(editor));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TMessageRecorder messages;
+    TMessages::Install(&messages);
+    TTestFolder folder;
+    benchSwitching(folder);
+    benchLargeText(folder);
+    if (!messages.entries.isEmpty())
+        std::printf("messages: %s\n", qPrintable(messages.Texts().join(u' ')));
+    TMessages::Install(nullptr);
+    return 0;
+}
