@@ -7,14 +7,12 @@
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
+
 #include <QSaveFile>
-#include <QTextBlockFormat>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextTable>
-#include <QTextTableFormat>
+#include <functional>
 
 namespace ReportRender {
 
@@ -148,29 +146,6 @@ const char* const OdtNamespaces =
     "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
     "office:version=\"1.2\"";
 
-Qt::Alignment qtAlignment(Alignment a)
-{
-    return a == Alignment::Center  ? Qt::AlignHCenter
-           : a == Alignment::Right ? Qt::AlignRight
-                                   : Qt::AlignLeft;
-}
-
-void insertParagraph(QTextCursor& cursor, const TReportDocument::Paragraph& p, bool first)
-{
-    QTextBlockFormat block;
-    block.setAlignment(qtAlignment(p.alignment));
-    if (first)
-        cursor.setBlockFormat(block);
-    else
-        cursor.insertBlock(block);
-    for (const TReportDocument::Run& run : p.runs) {
-        QTextCharFormat format;
-        format.setFontFamilies({FontFamily(run.font)});
-        format.setFontPointSize(run.size);
-        cursor.insertText(run.text, format);
-    }
-}
-
 } // namespace
 
 QString FontFamily(const QString&)
@@ -245,51 +220,166 @@ QByteArray Odt(const TReportDocument& document, const QString& title)
     return zip.Finish();
 }
 
-std::unique_ptr<QTextDocument> TextDocument(const TReportDocument& document)
+namespace {
+
+// Lays the document out on the pages of a device and paints them: paragraphs
+// line by line, each cell a bordered box across the text width that
+// continues on the next page when it does not fit. Every line is laid out and
+// painted once, so the time grows with the length of the report.
+class PagePainter {
+public:
+    PagePainter(QPagedPaintDevice& device, QPainter& painter)
+        : device_(device), painter_(painter),
+          page_(device.pageLayout().paintRectPixels(device.logicalDpiX())),
+          scale_(device.logicalDpiX() / 72.0)
+    {
+        pad_ = 4 * scale_;
+        footer_ = 18 * scale_;
+    }
+
+    void Paragraph(const TReportDocument::Paragraph& p, qreal left, qreal width,
+                   const std::function<void()>& beforeBreak,
+                   const std::function<void()>& afterBreak)
+    {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        QFont base = font(p.runs.isEmpty() ? TReportDocument::Run{} : p.runs.first());
+        for (const TReportDocument::Run& run : p.runs) {
+            QTextLayout::FormatRange range;
+            range.start = int(text.size());
+            range.length = int(run.text.size());
+            range.format.setFont(font(run));
+            formats.append(range);
+            text += run.text;
+        }
+        QTextLayout layout(text, base, &device_);
+        layout.setFormats(formats);
+        QTextOption option(p.alignment == TReportDocument::Alignment::Center  ? Qt::AlignHCenter
+                           : p.alignment == TReportDocument::Alignment::Right ? Qt::AlignRight
+                                                                              : Qt::AlignLeft);
+        // A separator line wider than the text is cut at the edge, not
+        // wrapped into a second, shorter line.
+        const bool rule = !text.isEmpty() && text.count(QChar(0xFF0D)) == text.size();
+        option.setWrapMode(rule ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        if (layout.lineCount() == 0 || text.isEmpty()) {
+            const qreal h = QFontMetricsF(base, &device_).height();
+            if (y_ + h > bottom())
+                breakPage(beforeBreak, afterBreak);
+            y_ += h;
+            return;
+        }
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (y_ + line.height() > bottom())
+                breakPage(beforeBreak, afterBreak);
+            // Each line is drawn where the page wants it.
+            painter_.save();
+            painter_.setClipRect(QRectF(left, y_, width, line.height()));
+            line.draw(&painter_, QPointF(left, y_ - line.y()));
+            painter_.restore();
+            y_ += line.height();
+        }
+    }
+
+    void Cell(const TReportDocument::Cell& cell)
+    {
+        qreal top = y_;
+        if (y_ + 2 * pad_ + lineGuess() > bottom()) {
+            breakPage({}, {});
+            top = y_;
+        }
+        y_ += pad_;
+        const qreal left = pad_, width = page_.width() - 2 * pad_;
+        const auto close = [&] { box(top, y_ + pad_); };
+        const auto reopen = [&] {
+            top = y_;
+            y_ += pad_;
+        };
+        for (const TReportDocument::Paragraph& p : cell)
+            Paragraph(p, left, width, close, reopen);
+        y_ += pad_;
+        box(top, y_);
+    }
+
+    void Finish() { footer(); }
+
+private:
+    QFont font(const TReportDocument::Run& run) const
+    {
+        QFont f(FontFamily(run.font));
+        f.setPointSizeF(run.size);
+        return f;
+    }
+    qreal lineGuess() const { return 12 * scale_; }
+    qreal bottom() const { return page_.height() - footer_; }
+    void box(qreal top, qreal bottomY)
+    {
+        painter_.save();
+        painter_.setPen(QPen(Qt::black, 0.5 * scale_));
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawRect(QRectF(0, top, page_.width(), bottomY - top));
+        painter_.restore();
+    }
+    void footer()
+    {
+        QFont f(FontFamily({}));
+        f.setPointSizeF(9);
+        painter_.save();
+        painter_.setFont(f);
+        painter_.setPen(Qt::black);
+        painter_.drawText(QRectF(0, page_.height() - footer_, page_.width(), footer_),
+                          Qt::AlignHCenter | Qt::AlignBottom, QString::number(pageNumber_));
+        painter_.restore();
+    }
+    void breakPage(const std::function<void()>& beforeBreak,
+                   const std::function<void()>& afterBreak)
+    {
+        if (beforeBreak)
+            beforeBreak();
+        footer();
+        device_.newPage();
+        ++pageNumber_;
+        y_ = 0;
+        if (afterBreak)
+            afterBreak();
+    }
+
+    QPagedPaintDevice& device_;
+    QPainter& painter_;
+    QRectF page_;
+    qreal scale_;
+    qreal pad_;
+    qreal footer_;
+    qreal y_ = 0;
+    int pageNumber_ = 1;
+};
+
+} // namespace
+
+void Print(const TReportDocument& document, QPagedPaintDevice& device)
 {
-    auto text = std::make_unique<QTextDocument>();
-    text->setUndoRedoEnabled(false);
-    QFont base(FontFamily({}));
-    base.setPointSize(12);
-    text->setDefaultFont(base);
-    QTextCursor cursor(text.get());
-    cursor.beginEditBlock();
-    bool first = true;
+    QPainter painter(&device);
+    PagePainter pages(device, painter);
+    const qreal width = device.pageLayout().paintRectPixels(device.logicalDpiX()).width();
     for (const TReportDocument::Block& block : document.Blocks) {
         if (!block.table) {
-            insertParagraph(cursor, block.paragraph, first);
-            first = false;
+            pages.Paragraph(block.paragraph, 0, width, {}, {});
             continue;
         }
-        if (block.rows.isEmpty())
-            continue;
-        QTextTableFormat format;
-        format.setBorder(0.5);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderCollapse(true);
-        format.setCellPadding(4);
-        format.setCellSpacing(0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        QTextTable* table = cursor.insertTable(int(block.rows.size()), 1, format);
-        for (int r = 0; r < block.rows.size(); ++r) {
-            QTextCursor cell = table->cellAt(r, 0).firstCursorPosition();
-            bool firstInCell = true;
-            for (const TReportDocument::Paragraph& p : block.rows[r]) {
-                insertParagraph(cell, p, firstInCell);
-                firstInCell = false;
-            }
-        }
-        cursor = table->lastCursorPosition();
-        cursor.movePosition(QTextCursor::NextBlock);
-        first = false;
+        for (const TReportDocument::Cell& cell : block.rows)
+            pages.Cell(cell);
     }
-    cursor.endEditBlock();
-    return text;
-}
-
-void Print(QTextDocument& text, QPagedPaintDevice& device)
-{
-    text.print(&device);
+    pages.Finish();
 }
 
 QByteArray Pdf(const TReportDocument& document, const QString& title)
@@ -303,8 +393,7 @@ QByteArray Pdf(const TReportDocument& document, const QString& title)
         writer.setCreator(QStringLiteral("Client"));
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-        const std::unique_ptr<QTextDocument> text = TextDocument(document);
-        Print(*text, writer);
+        Print(document, writer);
     }
     return bytes;
 }

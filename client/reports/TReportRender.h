@@ -5,9 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-
-class QTextDocument;
 class QPagedPaintDevice;
 
 // The outputs of a report, all read from its TReportDocument.
@@ -21,10 +18,9 @@ QString FontFamily(const QString& name);
 // for Western and Asian script alike, the cells as one bordered table.
 QByteArray Odt(const TReportDocument& document, const QString& title);
 
-// The report laid out for the preview, the printer and PDF.
-std::unique_ptr<QTextDocument> TextDocument(const TReportDocument& document);
-// Prints the laid-out report on a PDF writer or printer.
-void Print(QTextDocument& text, QPagedPaintDevice& device);
+// Lays the report out on the pages of a PDF writer or printer (the preview's
+// too) and paints them, numbered at the foot.
+void Print(const TReportDocument& document, QPagedPaintDevice& device);
 // The report as PDF bytes, A4.
 QByteArray Pdf(const TReportDocument& document, const QString& title);
 

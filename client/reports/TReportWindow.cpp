@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTextDocument>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -37,7 +36,6 @@ bool desktopOpensOdt()
 TReportWindow::TReportWindow(TReportDocument document, const QString& title, bool complete,
                              QWidget* parent)
     : QDialog(parent, Qt::Window), Title(title), Complete(complete), Document(std::move(document)),
-      text_(ReportRender::TextDocument(Document)),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("ReportWindow"));
@@ -51,7 +49,7 @@ TReportWindow::TReportWindow(TReportDocument document, const QString& title, boo
     Preview = new QPrintPreviewWidget(printer_.get(), this);
     Preview->setObjectName(QStringLiteral("Preview"));
     connect(Preview, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { ReportRender::Print(*text_, *printer); });
+            [this](QPrinter* printer) { ReportRender::Print(Document, *printer); });
 
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
@@ -133,7 +131,7 @@ void TReportWindow::ButtonPrintClick()
 {
     QPrintDialog dialog(printer_.get(), this);
     if (dialog.exec() == QDialog::Accepted)
-        ReportRender::Print(*text_, *printer_);
+        ReportRender::Print(Document, *printer_);
 }
 
 void TReportWindow::ButtonOpenClick()

@@ -11,7 +11,6 @@
 class QPrinter;
 class QPrintPreviewWidget;
 class QPushButton;
-class QTextDocument;
 
 // The report as a word processor would show it: a preview of its pages, and
 // the ways out: the printer, a PDF, an OpenDocument text, the desktop's word
@@ -51,6 +50,5 @@ private:
     // Asks for the file through the dialog seam, offering one kind.
     void save(const QString& filter, const QString& suffix);
 
-    std::unique_ptr<QTextDocument> text_;
     std::unique_ptr<QPrinter> printer_;
 };

@@ -5,6 +5,7 @@
 #include "TLauncher.h"
 #include "TPrintCommand.h"
 #include "TReportProgress.h"
+#include "TReportRender.h"
 #include "TReportWindow.h"
 #include "UnitPrintType.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -183,6 +185,46 @@ TEST(ReportWindow, MarksAnIncompleteReportAndReportsWhatFails)
     EXPECT_TRUE(opened.endsWith(".odt"));
     EXPECT_TRUE(ReadAll(opened).startsWith("PK"));
     QFile::remove(opened);
+}
+
+// A long report runs over pages: every cell once, in order, the pages numbered.
+TEST(ReportPdf, ALongReportRunsOverNumberedPagesInOrder)
+{
+    TReportRecorder w;
+    w.StartOfDocument();
+    w.Insert("长报表");
+    w.TableInsertTable({2, 1, 1, 0, 0, 1, 1});
+    for (int i = 1; i <= 150; ++i) {
+        w.TableInsertCells();
+        w.Font("黑体");
+        w.FontSize(i % 2 ? 11 : 8);
+        w.Insert(QStringLiteral("【名称】:第%1条  ").arg(i));
+        w.LineDown();
+        w.TableInsertCells();
+        w.FontSize(14); // wider than the page's text
+        w.Insert(QString(39, QChar(0xFF0D)));
+        w.LineDown();
+    }
+    w.TableDeleteRow();
+    TTestFolder folder;
+    const QString pdf = folder.WriteBytes(
+        "long.pdf", ReportRender::Pdf(TReportDocument::From(w.Stream), QStringLiteral("长报表")));
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    const QStringList pages = out.split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 4);
+    qsizetype at = 0;
+    for (int i = 1; i <= 150; ++i) {
+        const qsizetype found = out.indexOf(QStringLiteral("【名称】:第%1条").arg(i), at);
+        ASSERT_GE(found, 0) << i;
+        at = found;
+    }
+    for (int p = 0; p < pages.size(); ++p)
+        EXPECT_TRUE(pages[p].trimmed().endsWith(QString::number(p + 1))) << p;
+    // The separator stays one line: never a wrapped remainder.
+    EXPECT_EQ(out.count(QString(39, QChar(0xFF0D))), 150);
 }
 
 } // namespace

@@ -1,0 +1,170 @@
+// Printed reports at real size, in SQLite and, when SHELL_PG_* name a
+// server, in PostgreSQL. Measured in one run:
+//  - the list report of a 10 000-record system (the command stream, built
+//    with statements per level) against reading its tables with one plain
+//    select each (goal: <= 3);
+//  - the summary report of a root with 1 000 children of 10 children each,
+//    two summed fields, against the same plain read of its tables (goal: <= 3);
+//  - PDF writing of the list report: time per record for 10 000 records
+//    against 1 000 (goal: linear, ratio <= 1.2).
+// Beside them, once each, the same two reports with one statement per node
+// and per child's figure, for comparison.
+#include "BenchSystem.h"
+#include "TBrowserSession.h"
+#include "TDBDataModule.h"
+#include "TDBQuery.h"
+#include "TReportBuilder.h"
+#include "TReportRender.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Every field printed; in the summary's second table two of them summed.
+QString ReportOptions(const QStringList& tables, bool summed)
+{
+    QString print = QStringLiteral("[printOptions]\n"), sum = QStringLiteral("[SumOptions]\n");
+    for (int t = 0; t < tables.size(); ++t) {
+        print += tables[t] + (t > 0 ? QStringLiteral("=1+1+1+1\n") : QStringLiteral("=1+1+1\n"));
+        if (summed && t > 0)
+            sum += tables[t] + QStringLiteral("=0+1+0+1\n");
+    }
+    return print + sum;
+}
+
+double plainRead(TDBDataModule& db, const QString& connect, const QStringList& tables)
+{
+    return MedianMs(5, [&] {
+        for (const QString& table : tables) {
+            TDBQuery q;
+            db.OpenQuery(connect, QStringLiteral("select * from ") + table, {}, q);
+            for (q.First(); !q.Eof(); q.Next())
+                for (int c = 0; c < q.FieldCount(); ++c)
+                    q.AsString(c);
+        }
+    });
+}
+
+struct Report {
+    TReportStream stream;
+    double ms = 0;
+};
+
+void run(const QString& backend, const QString& connect)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    TDBDataModule db(folder);
+    if (backend == u"SQLite")
+        QFile(folder + QStringLiteral("big.db")).open(QIODevice::WriteOnly);
+
+    const QStringList list{"br_list0", "br_list1"};
+    const QStringList small{"br_small0", "br_small1"};
+    const QStringList summary{"br_sum0", "br_sum1"};
+    const bool made = MakeChainTable(db, connect, list[0], 0, 100, 1) &&
+                      MakeChainTable(db, connect, list[1], 1, 9900, 99) &&
+                      MakeChainTable(db, connect, small[0], 0, 10, 1) &&
+                      MakeChainTable(db, connect, small[1], 1, 990, 99) &&
+                      MakeChainTable(db, connect, summary[0], 0, 1000, 1) &&
+                      MakeChainTable(db, connect, summary[1], 1, 10000, 10);
+    if (made && backend != u"SQLite")
+        db.ExecuteStatement(connect, QStringLiteral("analyze"), {});
+    if (!made) {
+        std::printf("%s: could not generate the data: %s\n", qPrintable(backend),
+                    qPrintable(db.LastErrorText()));
+        return;
+    }
+    WriteGbkFile(folder + QStringLiteral("system.ini"),
+                 QStringLiteral("[ToolsOptions]\nToolCount=3\n[ToolsRunOptions]\nTool0=List\n"
+                                "Tool1=Small\nTool2=Sum\n"
+                                "[ToolsNameOptions]\nList=List\nSmall=Small\nSum=Sum\n"));
+    const auto project = [&](const QString& name, const QStringList& tables, bool summed) {
+        WriteGbkFile(folder + QStringLiteral("Projects/%1/%1.FFD").arg(name),
+                     ChainProjectText(connect, backend, tables) + ReportOptions(tables, summed));
+    };
+    project(QStringLiteral("List"), list, false);
+    project(QStringLiteral("Small"), small, false);
+    project(QStringLiteral("Sum"), summary, true);
+
+    // One session per system, its tree built as when the user presses Ctrl+P.
+    const auto open = [&](int system) {
+        auto s = std::make_unique<TBrowserSession>(folder, false, &db);
+        s->ReadSystemList();
+        s->AddRoots();
+        s->TreeViewChange(s->Tree.Root(system));
+        // The report walks the open system; make its root the first.
+        return s;
+    };
+    std::unique_ptr<TBrowserSession> lists = open(0);
+    std::unique_ptr<TBrowserSession> smalls = open(1);
+    std::unique_ptr<TBrowserSession> sums = open(2);
+    const auto rootOf = [](TBrowserSession& s) { return s.OpenSystemRoot; };
+
+    // The walks take the node; build from each session's open root.
+    const auto buildAt = [&](TBrowserSession& s, TReportKind kind, TReportBuilder::Statements mode,
+                             int runs) {
+        Report r;
+        r.ms = MedianMs(runs, [&] {
+            TReportRecorder recorder;
+            TReportBuilder builder(s, db, recorder);
+            builder.Mode = mode;
+            builder.Build(rootOf(s), kind);
+            r.stream = std::move(recorder.Stream);
+        });
+        return r;
+    };
+    using Statements = TReportBuilder::Statements;
+
+    const double listRead = plainRead(db, connect, list);
+    const Report listReport = buildAt(*lists, TReportKind::List, Statements::PerLevel, 5);
+    const Report listPerNode = buildAt(*lists, TReportKind::List, Statements::PerNode, 1);
+    std::printf("%s: list report of 10 000 records %.1f ms, limit (2 plain selects) %.1f ms, "
+                "ratio %.2f (goal <= 3); one statement per node %.1f ms (%.0f times slower)%s\n",
+                qPrintable(backend), listReport.ms, listRead, listReport.ms / listRead,
+                listPerNode.ms, listPerNode.ms / listReport.ms,
+                listPerNode.stream == listReport.stream ? "" : " DIFFERENT STREAMS");
+
+    const double sumRead = plainRead(db, connect, summary);
+    const Report sumReport = buildAt(*sums, TReportKind::Summary, Statements::PerLevel, 5);
+    const Report sumPerChild = buildAt(*sums, TReportKind::Summary, Statements::PerNode, 1);
+    std::printf("%s: summary report of 1 000 x 10 records, 2 summed fields %.1f ms, limit (2 "
+                "plain selects) %.1f ms, ratio %.2f (goal <= 3); statements per child %.1f ms "
+                "(%.0f times slower)%s\n",
+                qPrintable(backend), sumReport.ms, sumRead, sumReport.ms / sumRead, sumPerChild.ms,
+                sumPerChild.ms / sumReport.ms,
+                sumPerChild.stream == sumReport.stream ? "" : " DIFFERENT STREAMS");
+
+    if (backend == u"SQLite") {
+        // PDF writing does not touch the database: measured once.
+        const Report smallReport = buildAt(*smalls, TReportKind::List, Statements::PerLevel, 1);
+        const TReportDocument big = TReportDocument::From(listReport.stream);
+        const TReportDocument little = TReportDocument::From(smallReport.stream);
+        qsizetype bytes = 0;
+        const double bigMs = MedianMs(3, [&] { bytes = ReportRender::Pdf(big, "List").size(); });
+        const double littleMs = MedianMs(3, [&] { ReportRender::Pdf(little, "Small"); });
+        const double perBig = bigMs / 10000, perLittle = littleMs / 1000;
+        std::printf("PDF of the list report: 10 000 records %.0f ms (%.3f ms a record, %.1f MB), "
+                    "1 000 records %.0f ms (%.3f ms a record), ratio %.2f (goal <= 1.2)\n",
+                    bigMs, perBig, bytes / 1e6, littleMs, perLittle, perBig / perLittle);
+    }
+
+    if (backend != u"SQLite")
+        for (const QString& table : list + small + summary)
+            db.ExecuteStatement(connect, QStringLiteral("drop table ") + table, {});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // PDF writing lays out pages with the system's fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    RunOnEveryDatabase(run);
+    return 0;
+}
