@@ -12,6 +12,12 @@ QString NodeKey(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
+    // An ASCII "(" never stands inside a double-byte character, so where one
+    // follows the first character the key is found without the code page
+    // (reports read the key of every node).
+    const qsizetype open = trimmed.lastIndexOf(u'(');
+    if (open >= 1)
+        return trimmed.mid(open + 1, trimmed.size() - open - 2);
     const int p = LastCharPos(u'(', trimmed);
     // Without the last character: the closing ")".
     return Gbk::decode(Gbk::encode(QStringView(trimmed).chopped(1)).mid(p));

@@ -83,7 +83,7 @@ TStatement TReportBuilder::AggregateStatement(Role role, const QString& field, i
     return s;
 }
 
-const TReportBuilder::Lists& TReportBuilder::lists(int t)
+TReportBuilder::Lists& TReportBuilder::lists(int t)
 {
     auto found = lists_.find(t);
     if (found != lists_.end())
@@ -248,10 +248,16 @@ bool TReportBuilder::captionMissing(int t, int i)
 
 bool TReportBuilder::fieldLines(int t, const TDBQuery& row, bool& any)
 {
-    const Lists& l = lists(t);
+    Lists& l = lists(t);
+    if (l.columnNames != row.FieldNames()) {
+        l.columnNames = row.FieldNames();
+        l.columnFields.clear();
+        for (const QString& name : l.columnNames)
+            l.columnFields.append(indexOfName(l.fields, name));
+    }
     any = false;
     for (int c = 0; c < row.FieldCount(); ++c) {
-        const int i = indexOfName(l.fields, row.FieldName(c));
+        const int i = l.columnFields[c];
         if (i < 0 || l.print.value(i) != u"1")
             continue;
         const QString text = row.AsString(c);

@@ -78,6 +78,10 @@ private:
         QStringList fields, captions, print;
         QStringList roles[4];
         bool printed(const QString& field) const;
+        // Per result column of the table's selects, the position of its
+        // field in the lists (-1: none), found once.
+        QList<int> columnFields;
+        QStringList columnNames;
     };
     // A level read whole: the rows of table t that the instance shows, by key.
     struct Level {
@@ -102,7 +106,7 @@ private:
     bool captionMissing(int t, int i);
     bool progress(int done, int total);
 
-    const Lists& lists(int t);
+    Lists& lists(int t);
     // The result columns of table t's column statement, run once per report
     // in PerLevel mode.
     QStringList columns(int t);
