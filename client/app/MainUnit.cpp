@@ -388,6 +388,10 @@ void TCMainForm::createCoolBar()
     viewButton->setObjectName(QStringLiteral("ToolButtonLook"));
     viewButton->setText(QStringLiteral("查看"));
     viewButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    // Sized and captioned like the tool bar's own buttons, in both icon sets.
+    connect(ToolBar, &QToolBar::iconSizeChanged, viewButton, &QToolButton::setIconSize);
+    connect(ToolBar, &QToolBar::toolButtonStyleChanged, viewButton,
+            &QToolButton::setToolButtonStyle);
     viewButton->setPopupMode(QToolButton::InstantPopup);
     auto* viewMenu = new QMenu(viewButton);
     viewMenu->addActions({ActionLookBrowse, ActionLookStat, ActionLookTool});

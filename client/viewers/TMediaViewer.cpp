@@ -50,6 +50,9 @@ TMediaViewer::TMediaViewer(QWidget* parent) : QWidget(parent)
     MovieStatPanel->Row->addStretch(1);
     MediaPlayer = new QWidget(MovieStatPanel);
     MediaPlayer->setObjectName(QStringLiteral("MediaPlayer"));
+    // A light control on the dark strip, so that its dark pictures show.
+    MediaPlayer->setAutoFillBackground(true);
+    MediaPlayer->setBackgroundRole(QPalette::Button);
     auto* row = new QHBoxLayout(MediaPlayer);
     row->setContentsMargins(0, 0, 0, 0);
     const auto button = [this, row](const char* name, QStyle::StandardPixmap icon,

@@ -3,17 +3,21 @@
 // point), colour and font through the dialogs, tool-bar icon sizes, the
 // cool-bar buttons and what hides while the viewer tabs show.
 #include "MainWindowFixture.h"
+#include "TDBDataModule.h"
 #include "TDialogs.h"
 #include "TListLook.h"
 #include "TMessages.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -130,7 +134,13 @@ TEST(ViewSettings, BarTogglesFlipTheirChecksAndTheBars)
 {
     MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
     TCMainForm& form = *w.form;
+    form.resize(900, 700);
     form.show();
+    // The browse bar: its header is one line high and the tree fills the rest.
+    EXPECT_LE(form.ImageX->height(), form.ImageX->fontMetrics().height() + 16);
+    EXPECT_EQ(form.TreeView->geometry().top(), form.ImageX->geometry().bottom() + 1);
+    EXPECT_EQ(form.TreeView->geometry().bottom(), form.TreePanel->height() - 1);
+    EXPECT_EQ(form.SpeedButtonX->parentWidget(), static_cast<QWidget*>(form.ImageX));
     // Hiding the tool bar hides the whole cool bar, scheme and view buttons included.
     form.ActionLookTool->trigger();
     EXPECT_FALSE(form.ActionLookTool->isChecked());
@@ -278,6 +288,13 @@ TEST(ViewSettings, ToolBarIconsSwitchBetweenTheLargeAndTheSmallSet)
     EXPECT_EQ(form.ToolBar->iconSize(), QSize(16, 16));
     form.PopupMenuTBL->trigger();
     EXPECT_EQ(form.ToolBar->iconSize(), QSize(32, 32));
+    // The view button with its drop-down menu goes with the other buttons.
+    auto* look = form.findChild<QToolButton*>("ToolButtonLook");
+    EXPECT_EQ(look->iconSize(), QSize(32, 32));
+    EXPECT_EQ(look->toolButtonStyle(), back->toolButtonStyle());
+    form.PopupMenuTBS->trigger();
+    EXPECT_EQ(look->iconSize(), QSize(16, 16));
+    EXPECT_EQ(look->toolButtonStyle(), back->toolButtonStyle());
 }
 
 TEST(ViewSettings, DesktopButtonsLaunchAndTheExitButtonCloses)
@@ -299,6 +316,45 @@ TEST(ViewSettings, DesktopButtonsLaunchAndTheExitButtonCloses)
         form.findChild<QToolButton*>("SpeedButton18")->click();
         EXPECT_FALSE(form.isVisible());
     }
+}
+
+// Pictures of the viewer tabs on the demo's media archive and of both tool
+// bars, to look at (not a check):
+//   xvfb-run -a test_ViewSettings --gtest_also_run_disabled_tests --gtest_filter=*Screenshot*
+// with QT_QPA_PLATFORM unset; SHELL_SCREENSHOT names the pictures' prefix.
+TEST(ViewSettings, DISABLED_Screenshot)
+{
+    const QString prefix = qEnvironmentVariable("SHELL_SCREENSHOT", "/tmp/viewers");
+    TScopedLauncherRecorder launches;
+    TCMainForm form(BinDir() + QStringLiteral("Client"), {});
+    TDBDataModule db(form.ProgramFolder);
+    form.SetCompanions(nullptr, &db);
+    form.SplashMilliseconds = 0;
+    form.Login = [] { return true; };
+    ASSERT_TRUE(form.FormShow());
+    form.resize(1180, 760);
+    form.show();
+    TBrowserSession& s = *form.Session();
+    form.SelectNode(s.Tree.Root(1));
+    TBrowserSession::NodeId work = s.Tree.Root(1);
+    while (s.Tree.ChildCount(work) > 0)
+        work = s.Tree.Child(work, 0);
+    form.TreeView->expandAll();
+    form.SelectNode(work);
+    for (int tab = 0; tab < form.PageControl->count(); ++tab) {
+        form.PageControl->setCurrentIndex(tab);
+        QTest::qWait(tab == 1 || tab == 4 ? 2500 : 700);
+        // From the screen, where the video's frames are.
+        const QPixmap shot = form.screen()->grabWindow(form.winId());
+        EXPECT_TRUE(shot.save(prefix + QStringLiteral("-tab%1.png").arg(tab)));
+    }
+    form.SelectNode(s.Tree.Root(1));
+    form.ActionLookDetail->trigger();
+    QTest::qWait(300);
+    EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-large.png")));
+    form.PopupMenuTBS->trigger();
+    QTest::qWait(300);
+    EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-small.png")));
 }
 
 int main(int argc, char** argv)
