@@ -5,8 +5,10 @@
 #include "MainWindowFixture.h"
 #include "TDBDataModule.h"
 #include "TDialogs.h"
+#include "TFlashViewer.h"
 #include "TListLook.h"
 #include "TMessages.h"
+#include "TViewerPages.h"
 
 #include <QAction>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -316,6 +319,33 @@ TEST(ViewSettings, DesktopButtonsLaunchAndTheExitButtonCloses)
         form.findChild<QToolButton*>("SpeedButton18")->click();
         EXPECT_FALSE(form.isVisible());
     }
+}
+
+// The detail display hands the record's files to the viewers its fields
+// address; a change of selection stops the animation's timer.
+TEST(ViewerTabs, TheShownRecordHandsItsFilesToTheViewers)
+{
+    const QString animation = BinDir() + QStringLiteral("Media/sample.gif");
+    MainWindowFixture w(TBackend::SQLite, false, [&](TBrowserFixture& f) {
+        f.AddSystem(QStringLiteral("一"), QStringLiteral("A"), 1,
+                    {{0, 1, animation}, {0, 2, QStringLiteral("乙")}},
+                    QStringLiteral("[GerenalOptions]\nSystemType=2\n[FILEOptions]\n%T0%=1\n"
+                                   "[FlashOptions]\n%T0%=1\n"));
+    });
+    TCMainForm& form = *w.form;
+    TFlashViewer* flash = form.Viewers->Flash;
+    w.Select(animation + QStringLiteral("(1)"));
+    EXPECT_EQ(form.PageControl->currentIndex(), 2);
+    EXPECT_EQ(flash->CurrentPath(), animation);
+    EXPECT_TRUE(flash->TimerFlash->isActive());
+    EXPECT_TRUE(w.f.Messages.entries.isEmpty()) << w.f.Messages.Texts().join(' ').toStdString();
+    w.Select(QStringLiteral("一"));
+    EXPECT_FALSE(flash->TimerFlash->isActive());
+    EXPECT_EQ(flash->CurrentPath(), animation) << "a list leaves the viewers as they are";
+    w.Select(QStringLiteral("乙(2)"));
+    EXPECT_EQ(w.f.Messages.Texts(), QStringList{"无效的Flash格式！"});
+    EXPECT_EQ(flash->CurrentPath(), QString());
+    EXPECT_FALSE(flash->TimerFlash->isActive());
 }
 
 // Pictures of the viewer tabs on the demo's media archive and of both tool

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -331,7 +332,7 @@ TEST(PictureViewer, TogglesFlipTwiceAndRescaleWithoutReadingAgain)
     EXPECT_EQ(qAlpha(shown.pixel(15, 5)), 255);
     EXPECT_TRUE(messages.entries.isEmpty());
 
-    // Save writes the shown picture; a larger one shows with scroll bars.
+    // Save writes the shown picture.
     TScopedDialogAnswers dialogs;
     const QString saved = folder.Path(QStringLiteral("saved.png"));
     dialogs.files = {saved};
@@ -339,6 +340,20 @@ TEST(PictureViewer, TogglesFlipTwiceAndRescaleWithoutReadingAgain)
     EXPECT_EQ(QImage(saved).size(), QSize(40, 20));
     EXPECT_EQ(dialogs.asked[0],
               (TDialogs::FileQuestion{true, path, PictureFit::DialogFilter(true)}));
+
+    // A picture larger than the panel shows at natural size with scroll bars.
+    TTestFolder large;
+    const QString big = large.Path(QStringLiteral("big.png"));
+    ASSERT_TRUE(QImage(2000, 1500, QImage::Format_RGB32).save(big));
+    picture.SpeedButton17->click();
+    picture.LoadPictureViewer(big);
+    EXPECT_EQ(picture.Image->size(), QSize(2000, 1500));
+    const QScrollArea* panel = picture.PicPlayerPanel;
+    EXPECT_GT(panel->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(panel->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return panel->horizontalScrollBar()->isVisible() && panel->verticalScrollBar()->isVisible();
+    }));
 }
 
 TEST(NotepadViewer, OpensAndSavesGbkAndUtf8ByteForByte)
