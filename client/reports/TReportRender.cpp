@@ -189,7 +189,8 @@ QByteArray Odt(const TReportDocument& document, const QString& title)
         styles.Faces() +
         QStringLiteral("</office:font-face-decls><office:automatic-styles>"
                        "<style:style style:name=\"Tab\" style:family=\"table\">"
-                       "<style:table-properties style:width=\"17cm\" table:align=\"margins\"/>"
+                       "<style:table-properties style:width=\"17cm\" table:align=\"margins\" "
+                       "table:border-model=\"collapsing\"/>"
                        "</style:style>"
                        "<style:style style:name=\"Cell\" style:family=\"table-cell\">"
                        "<style:table-cell-properties fo:padding=\"0.1cm\" "
