@@ -43,7 +43,10 @@ TDlgPrint::TDlgPrint(QWidget* parent)
         colours.setColor(role, TextColour);
     setPalette(colours);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #9db3d6; margin-top: 6px; }"
+    // A style sheet sets the text colour of every control itself: the palette
+    // alone does not reach the items of the group.
+    setStyleSheet(QStringLiteral("* { color: #0000ff; }"
+                                 "QGroupBox { border: 1px solid #9db3d6; margin-top: 6px; }"
                                  "QGroupBox::title { subcontrol-origin: margin; left: 8px;"
                                  " padding: 0 2px; }"));
 

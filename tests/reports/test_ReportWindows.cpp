@@ -41,6 +41,20 @@ TEST(DlgPrint, LaidOutAsTheDialogAndAnswersTheChosenType)
     EXPECT_EQ(d.SpeedButton2->geometry(), QRect(136, 96, 73, 22));
     EXPECT_TRUE(d.SpeedButton1->autoRaise());
     EXPECT_EQ(d.PrintType, -1);
+    // Blue text on white: the items' pixels hold blue and no other colour.
+    d.show();
+    const QImage items = d.TypeRadioGroup->grab().toImage();
+    int blue = 0, other = 0;
+    for (int y = 0; y < items.height(); ++y)
+        for (int x = 0; x < items.width(); ++x) {
+            const QColor c = items.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 120 && c.green() < 120)
+                ++blue;
+            else if (c.red() < 100 && c.green() < 100 && c.blue() < 100)
+                ++other; // dark text that is not blue
+        }
+    EXPECT_GT(blue, 100);
+    EXPECT_LT(other, blue / 10);
 
     const struct {
         int item;
