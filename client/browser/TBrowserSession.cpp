@@ -14,14 +14,14 @@
 
 using namespace NavigationTree;
 
-// One table read whole: its records grouped by the key of their parent, each
-// group in ascending key order.
+// One table read whole, its records in ascending key order.
 struct TBrowserSession::Level {
     struct Record {
         QString text; // with its state prefix
         QString key;
+        QString parent; // the parent record's key; empty on the first level
     };
-    QHash<QString, QList<Record>> byParent;
+    std::vector<Record> records;
 };
 
 TBrowserSession::TBrowserSession(const QString& programFolder, bool recycleBinInstance,
@@ -115,48 +115,74 @@ bool TBrowserSession::readLevel(int t, Level& level)
     statement.Text = QStringLiteral("Select  ") + columns.join(u',') + QStringLiteral(" from ") +
                      QualifiedTable(t) + QStringLiteral(" order by ") + keyField +
                      QStringLiteral(" ASC");
-    TDBQuery query;
-    db_->OpenQuery(Catalogue.ConnectString, statement, query);
-
-    const int keyColumn = query.FieldIndex(keyField);
-    const int nameColumn = query.FieldIndex(nameField);
-    const int flagColumn = query.FieldIndex(RecFlagField);
-    const int parentColumn = t > 0 ? query.FieldIndex(parentField) : -1;
-    for (query.First(); !query.Eof(); query.Next()) {
-        const QString key = query.AsString(keyColumn);
-        const QString state = query.AsString(flagColumn) == u"1" ? BinnedPrefix : ActivePrefix;
-        const QString parent = parentColumn >= 0 ? query.AsString(parentColumn) : QString();
-        level.byParent[parent].append({state + RecordText(query.AsString(nameColumn), key), key});
-    }
+    // The rows are read as they come, without a copy of the whole result.
+    int keyColumn = -1, nameColumn = -1, flagColumn = -1, parentColumn = -1;
+    const auto header = [&](const QStringList& names) {
+        const auto at = [&](const QString& field) {
+            for (int i = 0; i < names.size(); ++i)
+                if (names[i].compare(field, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        keyColumn = at(keyField);
+        nameColumn = at(nameField);
+        flagColumn = at(RecFlagField);
+        parentColumn = t > 0 ? at(parentField) : -1;
+    };
+    const auto row = [&](const QList<QVariant>& values) {
+        const auto text = [&](int column) {
+            return column >= 0 ? TDBQuery::Text(values[column]) : QString();
+        };
+        QString key = text(keyColumn);
+        const QString& state = text(flagColumn) == u"1" ? BinnedPrefix : ActivePrefix;
+        QString recordText = RecordText(text(nameColumn), key, state);
+        level.records.push_back({std::move(recordText), std::move(key), text(parentColumn)});
+    };
+    // A level that fails to read adds no node; the failure has been reported.
+    if (!db_->ReadRows(Catalogue.ConnectString, statement, header, row))
+        level.records.clear();
     return true;
 }
 
 void TBrowserSession::BuildSystemTree()
 {
     const int n = Catalogue.TableCount;
-    QStringList parentKeys{QString()};
-    QList<NodeId> parentNodes{OpenSystemRoot};
+    // The nodes of the level above by their records' keys. A key that two
+    // records share gives both of them the children: the first node stands in
+    // `parents`, the others in `shared`.
+    QHash<QString, NodeId> parents{{QString(), OpenSystemRoot}};
+    QMultiHash<QString, NodeId> shared;
     Tree.BeginAddChildren(OpenSystemRoot);
     for (int t = 0; t < n; ++t) {
         Level level;
         if (!readLevel(t, level))
             break;
         const bool last = t == n - 1;
-        QStringList keys;
-        QList<NodeId> nodes;
-        for (qsizetype j = 0; j < parentKeys.size(); ++j) {
-            const auto group = level.byParent.constFind(parentKeys[j]);
-            if (group == level.byParent.cend())
+        const int image = last ? LeafImage : RecordImage;
+        const int selected = last ? LeafSelectedImage : RecordSelectedImage;
+        QHash<QString, NodeId> nodes;
+        QMultiHash<QString, NodeId> sharedNodes;
+        nodes.reserve(qsizetype(level.records.size()));
+        const auto add = [&](NodeId parent, const Level::Record& record) {
+            const NodeId node = Tree.AddChild(parent, record.text, image, selected);
+            const qsizetype known = nodes.size();
+            NodeId& first = nodes[record.key];
+            if (nodes.size() > known)
+                first = node;
+            else
+                sharedNodes.insert(record.key, node);
+        };
+        // Rows come in key order, so each parent's children are appended in it.
+        for (const Level::Record& record : level.records) {
+            const auto parent = parents.constFind(record.parent);
+            if (parent == parents.cend())
                 continue;
-            for (const Level::Record& record : *group) {
-                nodes.append(Tree.AddChild(parentNodes[j], record.text,
-                                           last ? LeafImage : RecordImage,
-                                           last ? LeafSelectedImage : RecordSelectedImage));
-                keys.append(record.key);
-            }
+            add(*parent, record);
+            for (auto [at, end] = shared.equal_range(record.parent); at != end; ++at)
+                add(*at, record);
         }
-        parentKeys = std::move(keys);
-        parentNodes = std::move(nodes);
+        parents = std::move(nodes);
+        shared = std::move(sharedNodes);
     }
     Tree.EndAddChildren();
 }

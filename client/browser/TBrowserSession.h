@@ -132,8 +132,8 @@ private:
     bool listDisplay(NodeId node, int depth, TBrowserView& view);
     void detailDisplay(NodeId node, TBrowserView& view);
     void fillRows(class TDBQuery& query, int depth, bool ascending, TBrowserView& view);
-    // Reads table t whole with one query, grouped by parent key; false after
-    // the module reported a failure or the table's fields do not fit.
+    // Reads table t whole with one query, in key order (empty when the read
+    // failed, which the module reports); false when its fields do not fit.
     bool readLevel(int t, Level& level);
 
     TDBDataModule* db_;

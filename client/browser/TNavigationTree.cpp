@@ -3,6 +3,8 @@
 #include "Gbk.h"
 #include "TSelectBuilder.h"
 
+#include <QStringBuilder>
+
 #include <vector>
 
 namespace NavigationTree {
@@ -30,9 +32,9 @@ QString NodeTreeName(const QString& text)
     return Gbk::decode(Gbk::encode(trimmed).left(std::max(0, p - 1)));
 }
 
-QString RecordText(const QString& treeName, const QString& key)
+QString RecordText(const QString& treeName, const QString& key, QStringView state)
 {
-    return treeName + u'(' + key + u')';
+    return state % treeName % u'(' % key % u')';
 }
 
 TTreeModel::NodeId PruneTree(TTreeModel& tree, const QString& viewFlag)
@@ -68,7 +70,8 @@ TTreeModel::NodeId PruneTree(TTreeModel& tree, const QString& viewFlag)
         }
         size[static_cast<size_t>(node)] = subtree;
 
-        const QString text = tree.Text(node).trimmed();
+        const QString& stored = tree.Text(node);
+        const QString text = stored.trimmed();
         const bool binned = text.startsWith(BinnedPrefix);
         const bool active = text.startsWith(ActivePrefix);
         if (!binned && !active)
@@ -78,6 +81,8 @@ TTreeModel::NodeId PruneTree(TTreeModel& tree, const QString& viewFlag)
             removed[static_cast<size_t>(node)] = true;
             remaining -= subtree;
             edit.Remove(node);
+        } else if (text.size() == stored.size()) {
+            edit.DropFront(node, ActivePrefix.size()); // the usual text: no copy
         } else {
             edit.SetText(node, text.mid(ActivePrefix.size()));
         }

@@ -26,7 +26,8 @@ enum Image {
 // "name(key)": the key is what stands between the last "(" and the last character.
 QString NodeKey(const QString& text);
 QString NodeTreeName(const QString& text);
-QString RecordText(const QString& treeName, const QString& key);
+// With `state`, the prefix that the text carries while the tree is built.
+QString RecordText(const QString& treeName, const QString& key, QStringView state = {});
 
 // Removes the state prefixes and the nodes the running instance does not show:
 // binned records with everything below them in the normal instance ("0"),

@@ -143,14 +143,27 @@ void TTreeModel::KillSubtree(NodeId node)
 
 void TTreeModel::Apply(Edit& edit)
 {
-    if (edit.removed_.empty() && edit.texts_.empty())
+    if (edit.removed_.empty() && edit.texts_.empty() && edit.cuts_.empty())
         return;
-    if (edit.removed_.empty()) {
+    const auto applyTexts = [&](const auto& changed) {
         for (auto& [node, text] : edit.texts_) {
-            nodes_[static_cast<size_t>(node)].text = std::move(text);
+            if (IsAlive(node)) {
+                nodes_[static_cast<size_t>(node)].text = std::move(text);
+                changed(node);
+            }
+        }
+        for (const auto& [node, count] : edit.cuts_) {
+            if (IsAlive(node)) {
+                nodes_[static_cast<size_t>(node)].text.remove(0, count);
+                changed(node);
+            }
+        }
+    };
+    if (edit.removed_.empty()) {
+        applyTexts([this](NodeId node) {
             const QModelIndex index = IndexOf(node);
             emit dataChanged(index, index, {Qt::DisplayRole});
-        }
+        });
         return;
     }
 
@@ -161,10 +174,7 @@ void TTreeModel::Apply(Edit& edit)
     for (const QModelIndex& index : before)
         beforeNodes.push_back(NodeOf(index));
 
-    for (auto& [node, text] : edit.texts_) {
-        if (IsAlive(node))
-            nodes_[static_cast<size_t>(node)].text = std::move(text);
-    }
+    applyTexts([](NodeId) {});
     std::vector<NodeId> parents;
     std::vector<bool> seen(nodes_.size() + 1, false); // slot 0 stands for the invisible root
     for (NodeId node : edit.removed_) {

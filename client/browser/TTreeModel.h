@@ -43,11 +43,14 @@ public:
     public:
         void Remove(NodeId node) { removed_.push_back(node); }
         void SetText(NodeId node, QString text) { texts_.emplace_back(node, std::move(text)); }
+        // Removes the first `count` characters of the node's text, in place.
+        void DropFront(NodeId node, qsizetype count) { cuts_.emplace_back(node, count); }
 
     private:
         friend class TTreeModel;
         std::vector<NodeId> removed_;
         std::vector<std::pair<NodeId, QString>> texts_;
+        std::vector<std::pair<NodeId, qsizetype>> cuts_;
     };
     void Apply(Edit& edit);
 

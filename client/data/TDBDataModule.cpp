@@ -265,6 +265,38 @@ bool TDBDataModule::OpenQuery(const QString& connectString, const QString& state
                               const QStringList& params, TDBQuery& query)
 {
     query.Close();
+    QStringList names;
+    QList<QVariant> values;
+    int rows = 0;
+    const bool ok = readRows(
+        connectString, statement, params, [&](const QStringList& columns) { names = columns; },
+        [&](const QList<QVariant>& row) {
+            ++rows;
+            values.append(row);
+        });
+    if (ok)
+        query.Open(std::move(names), std::move(values), rows);
+    return true;
+}
+
+bool TDBDataModule::OpenQuery(const QString& connectString, const TStatement& statement,
+                              TDBQuery& query)
+{
+    return OpenQuery(connectString, statement.Text, statement.Params, query);
+}
+
+bool TDBDataModule::ReadRows(const QString& connectString, const TStatement& statement,
+                             const std::function<void(const QStringList& names)>& columns,
+                             const std::function<void(const QList<QVariant>& values)>& row)
+{
+    return readRows(connectString, statement.Text, statement.Params, columns, row);
+}
+
+bool TDBDataModule::readRows(const QString& connectString, const QString& statement,
+                             const QStringList& params,
+                             const std::function<void(const QStringList& names)>& columns,
+                             const std::function<void(const QList<QVariant>& values)>& row)
+{
     Connect(connectString); // a failed connection makes the query fail below, with its own message
     bool ok = false;
     if (IsConnected()) {
@@ -275,19 +307,17 @@ bool TDBDataModule::OpenQuery(const QString& connectString, const QString& state
             QStringList names;
             for (int i = 0; i < record.count(); ++i)
                 names.append(record.fieldName(i));
-            QList<QVariant> values;
-            int rows = 0;
+            columns(names);
+            QList<QVariant> values(names.size());
             while (q.next()) {
-                ++rows;
                 for (int i = 0; i < names.size(); ++i)
-                    values.append(q.value(i));
+                    values[i] = q.value(i);
+                row(values);
             }
             // A connection lost in the middle of the rows ends them early.
             if (q.lastError().isValid()) {
                 ok = false;
                 lastError_ = q.lastError().text();
-            } else {
-                query.Open(std::move(names), std::move(values), rows);
             }
         }
     } else {
@@ -296,15 +326,8 @@ bool TDBDataModule::OpenQuery(const QString& connectString, const QString& state
     if (!ok) {
         dropIfDead();
         report(Failure::Read, statement);
-        query.Close();
     }
-    return true;
-}
-
-bool TDBDataModule::OpenQuery(const QString& connectString, const TStatement& statement,
-                              TDBQuery& query)
-{
-    return OpenQuery(connectString, statement.Text, statement.Params, query);
+    return ok;
 }
 
 bool TDBDataModule::ExecuteStatement(const QString& connectString, const QString& statement,

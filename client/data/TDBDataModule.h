@@ -7,6 +7,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <functional>
 
 class TDBQuery;
 class QSqlQuery;
@@ -45,6 +48,14 @@ public:
     bool OpenQuery(const QString& connectString, const QString& statement,
                    const QStringList& params, TDBQuery& query);
     bool OpenQuery(const QString& connectString, const TStatement& statement, TDBQuery& query);
+    // Runs a statement that returns rows and hands them over one at a time,
+    // keeping nothing: for readers that walk a result once. `columns` gets the
+    // columns' names before the first row, `row` each row's values in column
+    // order. False after a failure, reported as OpenQuery reports it; rows
+    // handed over before a connection was lost are then incomplete.
+    bool ReadRows(const QString& connectString, const TStatement& statement,
+                  const std::function<void(const QStringList& names)>& columns,
+                  const std::function<void(const QList<QVariant>& values)>& row);
     // Runs a statement that returns no rows; true on success.
     bool ExecuteStatement(const QString& connectString, const QString& statement,
                           const QStringList& params);
@@ -99,6 +110,9 @@ private:
     // Runs `statement` on ADOC into `q`; false with lastError_ set on failure.
     // A null QVariant travels as NULL.
     bool run(QSqlQuery& q, const QString& statement, const QVariantList& values);
+    bool readRows(const QString& connectString, const QString& statement, const QStringList& params,
+                  const std::function<void(const QStringList& names)>& columns,
+                  const std::function<void(const QList<QVariant>& values)>& row);
     bool execute(const QString& connectString, const QString& statement,
                  const QVariantList& values);
     // After a failed statement: a server connection that no longer answers is
