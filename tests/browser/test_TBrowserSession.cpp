@@ -126,6 +126,26 @@ TEST_P(BrowserSession, AFailingLevelQueryLeavesItsParentsWithoutChildren)
     EXPECT_TRUE(f.Messages.entries[0].text.contains(f.Table("Gone", 1)));
 }
 
+TEST_P(BrowserSession, RecordsThatShareAKeyEachGetItsChildren)
+{
+    TBrowserFixture f(GetParam());
+    f.AddSystem(QStringLiteral("S"), QStringLiteral("Dup"), 2, ThreeLevels());
+    // The first table without its primary key, and the record of key 1 twice.
+    const QString t0 = f.Table("Dup", 0);
+    for (const QString& statement :
+         {QStringLiteral("create table dup_copy as select * from %1"),
+          QStringLiteral("drop table %1"),
+          QStringLiteral("create table %1 as select * from dup_copy"),
+          QStringLiteral("drop table dup_copy"),
+          QStringLiteral("insert into %1 select * from %1 where K0 = 1")})
+        ASSERT_TRUE(f.Exec(statement.arg(t0))) << statement.toStdString();
+    TBrowserSession& s = f.Start();
+    s.TreeViewChange(s.Tree.Root(0));
+    EXPECT_EQ(TreeToText(s.Tree), "S\n 甲(1)\n  甲二(12)\n 甲(1)\n  甲二(12)\n 乙(2)\n  乙一(21)\n"
+                                  "  乙二(22)\n");
+    EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join(u'\n').toStdString();
+}
+
 TEST_P(BrowserSession, PagingWalkOverTwoHundredFiftyChildren)
 {
     TBrowserFixture f(GetParam());
