@@ -4,14 +4,18 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextLayout>
-
+#include <QPen>
 #include <QSaveFile>
+#include <QTextLayout>
+#include <QTextOption>
+
 #include <functional>
 
 namespace ReportRender {
@@ -313,6 +317,7 @@ public:
     }
 
     void Finish() { footer(); }
+    qreal Width() const { return page_.width(); }
 
 private:
     QFont font(const TReportDocument::Run& run) const
@@ -371,10 +376,9 @@ void Print(const TReportDocument& document, QPagedPaintDevice& device)
 {
     QPainter painter(&device);
     PagePainter pages(device, painter);
-    const qreal width = device.pageLayout().paintRectPixels(device.logicalDpiX()).width();
     for (const TReportDocument::Block& block : document.Blocks) {
         if (!block.table) {
-            pages.Paragraph(block.paragraph, 0, width, {}, {});
+            pages.Paragraph(block.paragraph, 0, pages.Width(), {}, {});
             continue;
         }
         for (const TReportDocument::Cell& cell : block.rows)
