@@ -110,13 +110,20 @@ void LoadProject(TINIParams& c, const QString& path)
         sections[i] = ini.FindSection(QLatin1String(PerTableSections[i].section));
         defaults[i] = QLatin1String(PerTableSections[i].defaultValue);
     }
+    QStringList keys;
+    keys.reserve(c.TableCount);
+    c.TableName.reserve(c.TableCount);
     for (qint32 t = 0; t < c.TableCount; ++t) {
         const QString table = ini.ReadString("TableDetailOptions", numbered("TableName", t));
         c.TableName.append(table);
-        const QString key = TProfileFile::IndexName(table);
-        for (std::size_t i = 0; i < sectionCount; ++i)
-            (c.*PerTableSections[i].list)
-                .append(TProfileFile::ReadString(sections[i], key, defaults[i]));
+        keys.append(TProfileFile::IndexName(table));
+    }
+    // Section by section: the lines of one section lie together in the file.
+    for (std::size_t i = 0; i < sectionCount; ++i) {
+        QStringList& list = c.*PerTableSections[i].list;
+        list.reserve(c.TableCount);
+        for (const QString& key : std::as_const(keys))
+            list.append(TProfileFile::ReadString(sections[i], key, defaults[i]));
     }
 
     c.ToolCount = ReadToolList(ini, c.ToolsRunOptions, c.ToolsNameOptions);

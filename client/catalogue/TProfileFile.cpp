@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(QChar c)
@@ -96,7 +98,12 @@ TProfileFile TProfileFile::Parse(const QByteArray& gbkBytes)
             if (close > 0) {
                 const QStringView name = trimBlanks(folded.sliced(begin + 1, close - 1));
                 lowerIn(profile.folded_, name);
+                // Sections of one file tend to be alike in size (one line per
+                // table): room for as many keys as the last one had saves
+                // growing the index step by step.
+                const qsizetype expected = current ? current->size() : 0;
                 current = &profile.sections_[name];
+                current->reserve(std::max(current->size(), expected));
                 continue;
             }
         }
