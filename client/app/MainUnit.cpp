@@ -285,8 +285,10 @@ void TCMainForm::createActions()
     connect(ActionLookStat, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
     connect(ActionLookTool, &QAction::toggled, this, [this](bool on) {
-        for (QToolBar* band : std::as_const(CoolBarBands))
-            band->setVisible(on);
+        // The list's bands stay hidden while a record's details show.
+        const bool detail = view_.Shown == TBrowserView::Detail;
+        for (int band = 0; band < CoolBarBands.size(); ++band)
+            CoolBarBands[band]->setVisible(on && !(detail && band >= 4 && band <= 6));
     });
     connect(ActionRowSelect, &QAction::triggered, this, &TCMainForm::ActionRowSelectExecute);
     connect(ActionGrid, &QAction::triggered, this, &TCMainForm::ActionGridExecute);

@@ -16,6 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 const QString TFlashViewer::Filter = QStringLiteral("Flash文件(*.swf)|*.swf");
 
 namespace {

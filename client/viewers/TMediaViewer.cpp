@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include <optional>
+
 const QString TMediaViewer::Filter = QStringLiteral(
     "CD音频文件(*.cda)|*.cda|Midi文件(*.mid;*.midi;*.rmi)|*.mid;*.midi;*.rmi|Windows "
     "Media文件(*.asf;*.wm;*.wma)|*.asf;*.wm;*.wma|电影文件(*.mpeg;*.mpg;*.mp2;*.m1v)|*.mpeg;*."

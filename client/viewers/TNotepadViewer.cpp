@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 const QString TNotepadViewer::Filter =
     QStringLiteral("文本文件(*.txt)|*.txt|网页文件(*.htm,*.html,*.asp)|*.htm;*.html;*.asp|"
                    "配置文件(*.ini)|*.ini|所有格式|*.*");

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 TPictureViewer::TPictureViewer(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);

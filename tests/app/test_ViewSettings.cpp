@@ -194,6 +194,12 @@ TEST(ViewSettings, ListStylesAreOneRadioGroupAndHideWithTheDetailPane)
     for (int band : {4, 5, 6})
         EXPECT_TRUE(form.CoolBarBands[band]->isHidden()) << band;
     EXPECT_EQ(form.ListLook->CurrentStyle(), TListLook::Report) << "the setting keeps its value";
+    // The tool bar hidden and shown again keeps the list's bands hidden.
+    form.ActionLookTool->trigger();
+    form.ActionLookTool->trigger();
+    EXPECT_FALSE(form.CoolBarBands[3]->isHidden());
+    for (int band : {4, 5, 6})
+        EXPECT_TRUE(form.CoolBarBands[band]->isHidden()) << band;
     w.Select(QStringLiteral("一"));
     EXPECT_TRUE(form.MenuLookIcons->menuAction()->isVisible());
     for (QAction* style : styles)
