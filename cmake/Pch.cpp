@@ -1,0 +1,1 @@
+// Carries a precompiled header that the program's targets share.
