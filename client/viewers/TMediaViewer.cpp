@@ -123,10 +123,16 @@ void TMediaViewer::close()
 {
     reportFormat_ = false;
     pathBeforeLoad_.reset();
-    if (player_) {
+    if (player_)
         player_->stop();
+}
+
+void TMediaViewer::release()
+{
+    // Only when no other file follows at once: GStreamer can hang when an
+    // empty source is followed at once by the next file.
+    if (player_ && !player_->source().isEmpty())
         player_->setSource(QUrl());
-    }
 }
 
 bool TMediaViewer::open()
@@ -143,10 +149,13 @@ bool TMediaViewer::open()
 void TMediaViewer::LoadMediaViewer(const QString& value)
 {
     close();
-    if (ViewerFiles::IsBlank(value))
+    if (ViewerFiles::IsBlank(value)) {
+        release();
         return;
+    }
     FileName = value;
     if (!open()) {
+        release();
         TMessages::Instance().Error(invalid);
         return;
     }
@@ -162,8 +171,12 @@ void TMediaViewer::SpeedButton33Click()
         return;
     close();
     FileName = *chosen;
-    if (!ViewerFiles::IsBlank(FileName) && !open())
+    if (ViewerFiles::IsBlank(FileName)) {
+        release();
+    } else if (!open()) {
+        release();
         TMessages::Instance().Error(invalid);
+    }
 }
 
 void TMediaViewer::SpeedButton34Click()

@@ -37,7 +37,9 @@ public:
     QSlider* SeekBar;
 
 private:
+    // Closing the player: it stops; release() takes its file away.
     void close();
+    void release();
     // Opens FileName and starts it; false when it cannot be opened. A format
     // the player turns down is reported when the player says so.
     bool open();
