@@ -14,12 +14,96 @@
 
 using namespace NavigationTree;
 
+namespace {
+
+// A parent link is matched with the keys of the level above by its text.
+// Whole numbers, the usual keys, are matched by value, which needs no text.
+struct MatchKey {
+    bool whole = false;
+    qint64 value = 0;
+    QString text; // when not whole
+
+    static MatchKey Of(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+            return {true, v.toLongLong(), {}};
+        default:
+            return OfText(TDBQuery::Text(v));
+        }
+    }
+    static MatchKey OfText(const QString& text)
+    {
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (ok && QString::number(n) == text) // one text, one number: "05" stays a text
+            return {true, n, {}};
+        return {false, 0, text};
+    }
+};
+
+// Nodes by the keys of their records. A key that two records share gives
+// both of them the children.
+class KeyedNodes {
+public:
+    using NodeId = TTreeModel::NodeId;
+
+    void Reserve(qsizetype n) { whole_.first.reserve(n); }
+    void Add(const MatchKey& key, NodeId node)
+    {
+        if (key.whole)
+            whole_.Add(key.value, node);
+        else
+            texts_.Add(key.text, node);
+    }
+    template <typename F> void ForEach(const MatchKey& key, const F& f) const
+    {
+        if (key.whole)
+            whole_.ForEach(key.value, f);
+        else
+            texts_.ForEach(key.text, f);
+    }
+
+private:
+    template <typename K> struct Index {
+        QHash<K, NodeId> first;
+        QMultiHash<K, NodeId> others; // nodes of keys met before
+
+        void Add(const K& key, NodeId node)
+        {
+            const qsizetype known = first.size();
+            NodeId& slot = first[key];
+            if (first.size() > known)
+                slot = node;
+            else
+                others.insert(key, node);
+        }
+        template <typename F> void ForEach(const K& key, const F& f) const
+        {
+            const auto at = first.constFind(key);
+            if (at == first.cend())
+                return;
+            f(*at);
+            for (auto [other, end] = others.equal_range(key); other != end; ++other)
+                f(*other);
+        }
+    };
+
+    Index<qint64> whole_;
+    Index<QString> texts_;
+};
+
+} // namespace
+
 // One table read whole, its records in ascending key order.
 struct TBrowserSession::Level {
     struct Record {
         QString text; // with its state prefix
-        QString key;
-        QString parent; // the parent record's key; empty on the first level
+        MatchKey key;
+        MatchKey parent; // the parent record's key; an empty text on the first level
     };
     std::vector<Record> records;
 };
@@ -133,10 +217,11 @@ bool TBrowserSession::readLevel(int t, Level& level)
         const auto text = [&](int column) {
             return column >= 0 ? TDBQuery::Text(values[column]) : QString();
         };
-        QString key = text(keyColumn);
+        const QString key = text(keyColumn);
         const QString& state = text(flagColumn) == u"1" ? BinnedPrefix : ActivePrefix;
-        QString recordText = RecordText(text(nameColumn), key, state);
-        level.records.push_back({std::move(recordText), std::move(key), text(parentColumn)});
+        level.records.push_back(
+            {RecordText(text(nameColumn), key, state), MatchKey::OfText(key),
+             parentColumn >= 0 ? MatchKey::Of(values[parentColumn]) : MatchKey()});
     };
     // A level that fails to read adds no node; the failure has been reported.
     if (!db_->ReadRows(Catalogue.ConnectString, statement, header, row))
@@ -147,11 +232,9 @@ bool TBrowserSession::readLevel(int t, Level& level)
 void TBrowserSession::BuildSystemTree()
 {
     const int n = Catalogue.TableCount;
-    // The nodes of the level above by their records' keys. A key that two
-    // records share gives both of them the children: the first node stands in
-    // `parents`, the others in `shared`.
-    QHash<QString, NodeId> parents{{QString(), OpenSystemRoot}};
-    QMultiHash<QString, NodeId> shared;
+    // The nodes of the level above by their records' keys.
+    KeyedNodes parents;
+    parents.Add(MatchKey(), OpenSystemRoot);
     Tree.BeginAddChildren(OpenSystemRoot);
     for (int t = 0; t < n; ++t) {
         Level level;
@@ -160,29 +243,14 @@ void TBrowserSession::BuildSystemTree()
         const bool last = t == n - 1;
         const int image = last ? LeafImage : RecordImage;
         const int selected = last ? LeafSelectedImage : RecordSelectedImage;
-        QHash<QString, NodeId> nodes;
-        QMultiHash<QString, NodeId> sharedNodes;
-        nodes.reserve(qsizetype(level.records.size()));
-        const auto add = [&](NodeId parent, const Level::Record& record) {
-            const NodeId node = Tree.AddChild(parent, record.text, image, selected);
-            const qsizetype known = nodes.size();
-            NodeId& first = nodes[record.key];
-            if (nodes.size() > known)
-                first = node;
-            else
-                sharedNodes.insert(record.key, node);
-        };
+        KeyedNodes nodes;
+        nodes.Reserve(qsizetype(level.records.size()));
         // Rows come in key order, so each parent's children are appended in it.
-        for (const Level::Record& record : level.records) {
-            const auto parent = parents.constFind(record.parent);
-            if (parent == parents.cend())
-                continue;
-            add(*parent, record);
-            for (auto [at, end] = shared.equal_range(record.parent); at != end; ++at)
-                add(*at, record);
-        }
+        for (const Level::Record& record : level.records)
+            parents.ForEach(record.parent, [&](NodeId parent) {
+                nodes.Add(record.key, Tree.AddChild(parent, record.text, image, selected));
+            });
         parents = std::move(nodes);
-        shared = std::move(sharedNodes);
     }
     Tree.EndAddChildren();
 }

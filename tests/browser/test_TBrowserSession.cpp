@@ -146,6 +146,26 @@ TEST_P(BrowserSession, RecordsThatShareAKeyEachGetItsChildren)
     EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join(u'\n').toStdString();
 }
 
+TEST_P(BrowserSession, AParentLinkMatchesAKeyByItsText)
+{
+    TBrowserFixture f(GetParam());
+    f.AddSystem(QStringLiteral("S"), QStringLiteral("Txt"), 2, ThreeLevels());
+    // The second table's parent link as text: "2" is the key 2, "01" is no key.
+    const QString t1 = f.Table("Txt", 1);
+    for (const QString& statement :
+         {QStringLiteral("create table txt_copy (K1 integer primary key, Name varchar(60), "
+                         "K0 varchar(10), Amount integer, RecFlag varchar(1))"),
+          QStringLiteral("insert into txt_copy select K1, Name, cast(K0 as varchar(10)), Amount, "
+                         "RecFlag from %1"),
+          QStringLiteral("drop table %1"), QStringLiteral("alter table txt_copy rename to %1"),
+          QStringLiteral("update %1 set K0 = '01' where K1 = 12")})
+        ASSERT_TRUE(f.Exec(statement.arg(t1))) << statement.toStdString();
+    TBrowserSession& s = f.Start();
+    s.TreeViewChange(s.Tree.Root(0));
+    EXPECT_EQ(TreeToText(s.Tree), "S\n 甲(1)\n 乙(2)\n  乙一(21)\n  乙二(22)\n");
+    EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join(u'\n').toStdString();
+}
+
 TEST_P(BrowserSession, PagingWalkOverTwoHundredFiftyChildren)
 {
     TBrowserFixture f(GetParam());
