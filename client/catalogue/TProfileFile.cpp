@@ -28,6 +28,9 @@ QChar lowered(QChar c)
 {
     if (c.unicode() < 0x80)
         return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
+    // Chinese names are the common case, and ideographs have no case.
+    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+        return c;
     return c.toLower();
 }
 
