@@ -277,6 +277,14 @@ TEST(FlashViewer, FrameCommandsPlayStopAndTheTimer)
     EXPECT_EQ(ReadAll(saved), ReadAll(Demo("gif")));
     EXPECT_TRUE(messages.entries.isEmpty());
 
+    // "打开" of a file the player cannot read keeps the movie and says so.
+    dialogs.files = {folder.WriteBytes(QStringLiteral("movie.swf"), "FWS\x06")};
+    flash.SpeedButton21Click();
+    EXPECT_EQ(messages.Texts(), QStringList{"无效的Flash格式！"});
+    EXPECT_EQ(flash.Movie(), copy);
+    EXPECT_TRUE(flash.IsPlaying());
+    messages.Clear();
+
     // A blank value stops the movie and empties the path.
     flash.LoadFlashViewer(QString());
     EXPECT_FALSE(flash.IsPlaying());
@@ -340,6 +348,17 @@ TEST(PictureViewer, TogglesFlipTwiceAndRescaleWithoutReadingAgain)
     EXPECT_EQ(QImage(saved).size(), QSize(40, 20));
     EXPECT_EQ(dialogs.asked[0],
               (TDialogs::FileQuestion{true, path, PictureFit::DialogFilter(true)}));
+
+    // "打开图象": a cancel changes nothing; a file that is no picture is
+    // reported with the reader's own error and the picture stays.
+    picture.SpeedButton30Click();
+    EXPECT_EQ(picture.Picture().size(), QSize(40, 20));
+    dialogs.files = {folder.WriteBytes(QStringLiteral("no.png"), "not a picture")};
+    picture.SpeedButton30Click();
+    ASSERT_EQ(messages.entries.size(), 1);
+    EXPECT_NE(messages.entries[0].text, "无效的图象格式！");
+    EXPECT_EQ(picture.Picture().size(), QSize(40, 20));
+    EXPECT_EQ(picture.CurrentPath(), path);
 
     // A picture larger than the panel shows at natural size with scroll bars.
     TTestFolder large;
