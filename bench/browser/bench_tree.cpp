@@ -2,7 +2,7 @@
 // records (111 000 nodes) and a node with 100 000 children, in SQLite and, when
 // SHELL_PG_* name a server, in PostgreSQL. Measured in one run:
 //  - opening the system (LoadSystem and PruneTree, tree built) against reading
-//    all rows of its three tables with one plain select each (goal: <= 3);
+//    all rows of its three tables with one plain select each (goal: <= 1.5);
 //  - memory the tree holds per node (goal: <= 300 bytes);
 //  - listing the last page of the big node against its first page (goal: <= 1.5).
 #include "BenchSystem.h"
@@ -89,7 +89,7 @@ void run(const QString& backend, const QString& connect)
     });
 
     std::printf("%s: open system of %d nodes %.1f ms, limit (3 plain selects) %.1f ms, ratio %.2f "
-                "(goal <= 3)\n",
+                "(goal <= 1.5)\n",
                 qPrintable(backend), nodes, open, limit, open / limit);
     std::printf("%s: memory held by the tree %.0f bytes per node (goal <= 300)\n",
                 qPrintable(backend), double(held) / nodes);

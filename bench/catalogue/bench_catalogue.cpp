@@ -1,7 +1,7 @@
 // Loading a project must stay linear in its number of tables. Generates
 // projects of 1 000 and 10 000 tables with every per-table section filled,
 // and measures LoadProject against the floor beside it: reading the same file
-// and decoding its text.
+// and decoding its text (goal: at most 5 times for 10 000 tables).
 #include "Gbk.h"
 #include "TINIParams.h"
 
@@ -64,7 +64,7 @@ int main()
     QTemporaryDir dir;
     double perTable[2] = {};
     const int sizes[2] = {1000, 10000};
-    std::printf("%-8s %12s %14s %10s %14s\n", "tables", "load ms", "read+decode ms", "ratio",
+    std::printf("%-8s %12s %14s %10s %14s\n", "tables", "load ms", "read+decode ms", "ratio (<= 5)",
                 "us per table");
     for (int i = 0; i < 2; ++i) {
         const QString path = dir.filePath(QString("p%1.FFD").arg(sizes[i]));
