@@ -1,7 +1,7 @@
 #include "UnitQuery.h"
 
+#include "BlueOnWhite.h"
 #include "CentreOnScreen.h"
-#include "SongFont.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -21,8 +21,6 @@ constexpr int TopBand = 73;
 constexpr int BottomBand = 27;
 constexpr int RunBoxWidth = 159;
 constexpr int ControlHeight = 21;
-
-const QColor TextColour(0, 0, 255);
 
 QComboBox* DropDownList(QWidget* parent, const char* name, int left, int top, int width)
 {
@@ -68,14 +66,7 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     setWindowTitle(QStringLiteral("数据查询"));
     setModal(true);
     setFixedSize(Width, Height);
-    setFont(SongFont());
-    QPalette colours = palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        colours.setColor(role, Qt::white);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        colours.setColor(role, TextColour);
-    setPalette(colours);
-    setAutoFillBackground(true);
+    DressBlueOnWhite(*this);
     // On white the style's own group frames all but vanish.
     setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #9db3d6; margin-top: 6px; }"
                                  "QGroupBox::title { subcontrol-origin: margin; left: 8px;"

@@ -1,7 +1,7 @@
 #include "UnitPrintType.h"
 
+#include "BlueOnWhite.h"
 #include "CentreOnScreen.h"
-#include "SongFont.h"
 
 #include <QGroupBox>
 #include <QPalette>
@@ -14,7 +14,6 @@ namespace {
 constexpr int Width = 223;
 constexpr int Height = 124;
 constexpr int GroupHeight = 89;
-const QColor TextColour(0, 0, 255);
 
 QToolButton* flatButton(QWidget* parent, const char* name, const QString& caption, int left)
 {
@@ -35,14 +34,7 @@ TDlgPrint::TDlgPrint(QWidget* parent)
     setWindowTitle(QStringLiteral("打印类型选择"));
     setModal(true);
     setFixedSize(Width, Height);
-    setFont(SongFont());
-    QPalette colours = palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        colours.setColor(role, Qt::white);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        colours.setColor(role, TextColour);
-    setPalette(colours);
-    setAutoFillBackground(true);
+    DressBlueOnWhite(*this);
     // A style sheet sets the text colour of every control itself: the palette
     // alone does not reach the items of the group.
     setStyleSheet(QStringLiteral("* { color: #0000ff; }"
