@@ -10,23 +10,14 @@
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <malloc.h>
 
 #include <cstdio>
 
 namespace {
 
-void run(const QString& backend, const QString& connect)
+void run(const QString& backend, const QString& connect, const QString& folder, TDBDataModule& db)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + u'/';
-    TDBDataModule db(folder);
-    if (backend == u"SQLite")
-        QFile(folder + QStringLiteral("big.db")).open(QIODevice::WriteOnly);
-
     const QStringList tree{"bt_level0", "bt_level1", "bt_level2"};
     const QStringList wide{"bt_wide0", "bt_wide1"};
     const bool made = MakeChainTable(db, connect, tree[0], 0, 1000, 1, 50) &&

@@ -12,23 +12,15 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <cstdio>
 
 namespace {
 
-void run(const QString& backend, const QString& connect)
+void run(const QString& backend, const QString& connect, const QString& folder, TDBDataModule& db)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + u'/';
-    TDBDataModule db(folder);
-    if (backend == u"SQLite")
-        QFile(folder + QStringLiteral("big.db")).open(QIODevice::WriteOnly);
-
     const QStringList tables{"bq_level0", "bq_level1", "bq_level2"};
     const bool made = MakeChainTable(db, connect, tables[0], 0, 1000, 1) &&
                       MakeChainTable(db, connect, tables[1], 1, 10000, 10) &&

@@ -16,9 +16,7 @@
 #include "TReportBuilder.h"
 #include "TReportRender.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -54,14 +52,8 @@ struct Report {
     double ms = 0;
 };
 
-void run(const QString& backend, const QString& connect)
+void run(const QString& backend, const QString& connect, const QString& folder, TDBDataModule& db)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + u'/';
-    TDBDataModule db(folder);
-    if (backend == u"SQLite")
-        QFile(folder + QStringLiteral("big.db")).open(QIODevice::WriteOnly);
-
     const QStringList list{"br_list0", "br_list1"};
     const QStringList small{"br_small0", "br_small1"};
     const QStringList summary{"br_sum0", "br_sum1"};

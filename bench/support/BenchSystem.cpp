@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,16 +100,24 @@ bool MakeChainTable(TDBDataModule& db, const QString& connect, const QString& na
     return db.CommitTransaction();
 }
 
-void RunOnEveryDatabase(
-    const std::function<void(const QString& backend, const QString& connect)>& run)
+void RunOnEveryDatabase(const std::function<void(const QString& backend, const QString& connect,
+                                                 const QString& folder, TDBDataModule& db)>& run)
 {
     TScopedMessageRecorder messages; // failures are counted, not shown
-    run(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=big.db"));
+    const auto inFolder = [&](const QString& backend, const QString& connect) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        TDBDataModule db(folder);
+        if (backend == u"SQLite")
+            QFile(folder + QStringLiteral("big.db")).open(QIODevice::WriteOnly);
+        run(backend, connect, folder, db);
+    };
+    inFolder(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=big.db"));
     if (TPostgresServer::FromEnvironment().host.isEmpty()) {
         std::printf("PostgreSQL: skipped (set SHELL_PG_HOST, SHELL_PG_PORT, SHELL_PG_USER, "
                     "SHELL_PG_PASSWORD, e.g. from scripts/services)\n");
     } else {
-        run(QStringLiteral("PostgreSQL"), PostgresConnectString(QStringLiteral("postgres")));
+        inFolder(QStringLiteral("PostgreSQL"), PostgresConnectString(QStringLiteral("postgres")));
     }
     if (!messages.entries.isEmpty())
         std::printf("messages: %s\n", qPrintable(messages.Texts().join(u'\n')));

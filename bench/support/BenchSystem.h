@@ -21,11 +21,12 @@ void WriteGbkFile(const QString& path, const QString& text);
 QString ChainProjectText(const QString& connect, const QString& dbms, const QStringList& tables);
 
 // Runs `run` on SQLite (the file "big.db" of the program folder) and, when
-// SHELL_PG_* name a server, on PostgreSQL, with the message boxes recorded:
-// any message is printed at the end, since a figure over failed statements
-// means nothing.
-void RunOnEveryDatabase(
-    const std::function<void(const QString& backend, const QString& connect)>& run);
+// SHELL_PG_* name a server, on PostgreSQL, each time in a fresh temporary
+// program folder (ending in "/") with its own database module, and with the
+// message boxes recorded: any message is printed at the end, since a figure
+// over failed statements means nothing.
+void RunOnEveryDatabase(const std::function<void(const QString& backend, const QString& connect,
+                                                 const QString& folder, TDBDataModule& db)>& run);
 
 // Table t of such a chain, made anew with rows keyed 1..count; row k belongs
 // to parent (k - 1) / perParent + 1, and every binnedEvery-th row is in the
