@@ -202,16 +202,10 @@ bool TBrowserSession::readLevel(int t, Level& level)
     // The rows are read as they come, without a copy of the whole result.
     int keyColumn = -1, nameColumn = -1, flagColumn = -1, parentColumn = -1;
     const auto header = [&](const QStringList& names) {
-        const auto at = [&](const QString& field) {
-            for (int i = 0; i < names.size(); ++i)
-                if (names[i].compare(field, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        };
-        keyColumn = at(keyField);
-        nameColumn = at(nameField);
-        flagColumn = at(RecFlagField);
-        parentColumn = t > 0 ? at(parentField) : -1;
+        keyColumn = TDBQuery::FieldIndex(names, keyField);
+        nameColumn = TDBQuery::FieldIndex(names, nameField);
+        flagColumn = TDBQuery::FieldIndex(names, RecFlagField);
+        parentColumn = t > 0 ? TDBQuery::FieldIndex(names, parentField) : -1;
     };
     const auto row = [&](const QList<QVariant>& values) {
         const auto text = [&](int column) {

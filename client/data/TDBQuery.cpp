@@ -51,10 +51,10 @@ bool TDBQuery::SetRecNo(int recNo)
     return true;
 }
 
-int TDBQuery::FieldIndex(const QString& name) const
+int TDBQuery::FieldIndex(const QStringList& names, const QString& name)
 {
-    for (int i = 0; i < names_.size(); ++i)
-        if (names_[i].compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

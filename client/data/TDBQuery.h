@@ -37,7 +37,8 @@ public:
     const QStringList& FieldNames() const { return names_; }
     QString FieldName(int column) const { return names_.value(column); }
     // Position of the first column with that name in any letter case, or -1.
-    int FieldIndex(const QString& name) const;
+    int FieldIndex(const QString& name) const { return FieldIndex(names_, name); }
+    static int FieldIndex(const QStringList& names, const QString& name);
 
     // The current row's value as text: numbers in decimal, dates as
     // yyyy-MM-dd, date-times as yyyy-MM-dd HH:mm:ss, NULL as empty text.
