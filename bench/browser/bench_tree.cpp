@@ -25,14 +25,8 @@ void run(const QString& backend, const QString& connect, const QString& folder, 
                       MakeChainTable(db, connect, tree[2], 2, 100000, 10, 50) &&
                       MakeChainTable(db, connect, wide[0], 0, 1, 1, 50) &&
                       MakeChainTable(db, connect, wide[1], 1, 100000, 100000, 50);
-    // A server plans with statistics; autovacuum would gather them soon after loading.
-    if (made && backend != u"SQLite")
-        db.ExecuteStatement(connect, QStringLiteral("analyze"), {});
-    if (!made) {
-        std::printf("%s: could not generate the data: %s\n", qPrintable(backend),
-                    qPrintable(db.LastErrorText()));
+    if (!ReadyToMeasure(db, backend, connect, made))
         return;
-    }
     WriteGbkFile(
         folder + QStringLiteral("system.ini"),
         QStringLiteral("[ToolsOptions]\nToolCount=2\n[ToolsRunOptions]\nTool0=Tree\nTool1=Wide\n"

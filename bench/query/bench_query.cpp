@@ -25,13 +25,8 @@ void run(const QString& backend, const QString& connect, const QString& folder, 
     const bool made = MakeChainTable(db, connect, tables[0], 0, 1000, 1) &&
                       MakeChainTable(db, connect, tables[1], 1, 10000, 10) &&
                       MakeChainTable(db, connect, tables[2], 2, 100000, 10);
-    if (!made) {
-        std::printf("%s: could not generate the data: %s\n", qPrintable(backend),
-                    qPrintable(db.LastErrorText()));
+    if (!ReadyToMeasure(db, backend, connect, made))
         return;
-    }
-    if (backend != u"SQLite")
-        db.ExecuteStatement(connect, QStringLiteral("analyze"), {});
     WriteGbkFile(folder + QStringLiteral("system.ini"),
                  QStringLiteral("[ToolsOptions]\nToolCount=1\n[ToolsRunOptions]\nTool0=Tree\n"
                                 "[ToolsNameOptions]\nTree=Tree\n"));

@@ -63,13 +63,8 @@ void run(const QString& backend, const QString& connect, const QString& folder, 
                       MakeChainTable(db, connect, small[1], 1, 990, 99) &&
                       MakeChainTable(db, connect, summary[0], 0, 1000, 1) &&
                       MakeChainTable(db, connect, summary[1], 1, 10000, 10);
-    if (made && backend != u"SQLite")
-        db.ExecuteStatement(connect, QStringLiteral("analyze"), {});
-    if (!made) {
-        std::printf("%s: could not generate the data: %s\n", qPrintable(backend),
-                    qPrintable(db.LastErrorText()));
+    if (!ReadyToMeasure(db, backend, connect, made))
         return;
-    }
     WriteGbkFile(folder + QStringLiteral("system.ini"),
                  QStringLiteral("[ToolsOptions]\nToolCount=3\n[ToolsRunOptions]\nTool0=List\n"
                                 "Tool1=Small\nTool2=Sum\n"

@@ -122,3 +122,15 @@ void RunOnEveryDatabase(const std::function<void(const QString& backend, const Q
     if (!messages.entries.isEmpty())
         std::printf("messages: %s\n", qPrintable(messages.Texts().join(u'\n')));
 }
+
+bool ReadyToMeasure(TDBDataModule& db, const QString& backend, const QString& connect, bool made)
+{
+    if (!made) {
+        std::printf("%s: could not generate the data: %s\n", qPrintable(backend),
+                    qPrintable(db.LastErrorText()));
+        return false;
+    }
+    if (backend != u"SQLite")
+        db.ExecuteStatement(connect, QStringLiteral("analyze"), {});
+    return true;
+}

@@ -33,3 +33,8 @@ void RunOnEveryDatabase(const std::function<void(const QString& backend, const Q
 // recycle bin (0: none). False, with the module's LastErrorText, on failure.
 bool MakeChainTable(TDBDataModule& db, const QString& connect, const QString& name, int t,
                     int count, int perParent, int binnedEvery = 0);
+
+// After the tables were made (`made`): on a server, gathers the statistics
+// its planner uses (autovacuum would soon after loading); when they were not
+// made, prints why. True when the run can go on.
+bool ReadyToMeasure(TDBDataModule& db, const QString& backend, const QString& connect, bool made);
