@@ -284,12 +284,7 @@ void TCMainForm::createActions()
             [this](bool on) { TreePanel->setVisible(on); });
     connect(ActionLookStat, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
-    connect(ActionLookTool, &QAction::toggled, this, [this](bool on) {
-        // The list's bands stay hidden while a record's details show.
-        const bool detail = view_.Shown == TBrowserView::Detail;
-        for (int band = 0; band < CoolBarBands.size(); ++band)
-            CoolBarBands[band]->setVisible(on && !(detail && band >= 4 && band <= 6));
-    });
+    connect(ActionLookTool, &QAction::toggled, this, &TCMainForm::showBands);
     connect(ActionRowSelect, &QAction::triggered, this, &TCMainForm::ActionRowSelectExecute);
     connect(ActionGrid, &QAction::triggered, this, &TCMainForm::ActionGridExecute);
     connect(ActionBcolor, &QAction::triggered, this, &TCMainForm::ActionBcolorExecute);
@@ -737,6 +732,15 @@ void TCMainForm::LabelToolClick(const QString& runName)
     TLaunchCommands::Tool(runName);
 }
 
+void TCMainForm::showBands()
+{
+    // The list's bands (4 to 6) stay hidden while a record's details show.
+    const bool detail = view_.Shown == TBrowserView::Detail;
+    for (int band = 0; band < CoolBarBands.size(); ++band)
+        CoolBarBands[band]->setVisible(ActionLookTool->isChecked() &&
+                                       !(detail && band >= 4 && band <= 6));
+}
+
 void TCMainForm::render(const TBrowserView& view)
 {
     view_ = view;
@@ -749,8 +753,7 @@ void TCMainForm::render(const TBrowserView& view)
     MenuLookDetails->menuAction()->setVisible(!detail);
     for (QAction* entry : std::as_const(listStyleEntries_))
         entry->setVisible(!detail);
-    for (int band : {4, 5, 6})
-        CoolBarBands.value(band)->setVisible(!detail && ActionLookTool->isChecked());
+    showBands();
     switch (view.Shown) {
     case TBrowserView::Nothing:
         ContainerPanel->setCurrentIndex(0);

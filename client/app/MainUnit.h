@@ -193,6 +193,8 @@ private:
     void createCoolBar();
     void createPanes();
     void render(const TBrowserView& view);
+    // The cool bar's bands as the tool-bar setting and the shown view want them.
+    void showBands();
     void renderList(const TBrowserView& view);
     void renderDetail(const TBrowserView& view);
     void renderCommands(const TCommandStates& states);
