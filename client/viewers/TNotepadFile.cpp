@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -15,13 +14,6 @@
 namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
-
-bool validUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
 
 // The text with every "\r\n" made "\n", when every line break is "\r\n"
 // (a mixed file keeps its "\r" characters). One pass each way: the
@@ -63,10 +55,10 @@ QString withCarriageReturns(const QString& text)
 TNotepadFile TNotepadFile::Decode(const QByteArray& bytes, QString& text)
 {
     TNotepadFile file;
-    if (bytes.startsWith(bom) && validUtf8(QByteArrayView(bytes).sliced(bom.size()))) {
+    if (bytes.startsWith(bom) && QByteArrayView(bytes).sliced(bom.size()).isValidUtf8()) {
         file.encoding = Encoding::Utf8WithBom;
         text = QString::fromUtf8(QByteArrayView(bytes).sliced(bom.size()));
-    } else if (validUtf8(bytes)) {
+    } else if (QByteArrayView(bytes).isValidUtf8()) {
         file.encoding = Encoding::Utf8;
         text = QString::fromUtf8(bytes);
     } else {

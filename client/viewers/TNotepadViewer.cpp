@@ -4,10 +4,9 @@
 #include "TDialogs.h"
 #include "TMessages.h"
 #include "TStatusStrip.h"
+#include "TTextEditor.h"
 #include "TViewerFiles.h"
 
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,9 +25,8 @@ TNotepadViewer::TNotepadViewer(QWidget* parent) : QWidget(parent)
     NotePadPlayerPanel->setObjectName(QStringLiteral("NotePadPlayerPanel"));
     auto* panelLayout = new QVBoxLayout(NotePadPlayerPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    RichEdit = new QPlainTextEdit(NotePadPlayerPanel);
+    RichEdit = new TTextEditor(NotePadPlayerPanel);
     RichEdit->setObjectName(QStringLiteral("RichEdit"));
-    RichEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     RichEdit->setFont(SongFont());
     QPalette palette = RichEdit->palette();
     palette.setColor(QPalette::Text, Qt::black);
@@ -55,13 +53,13 @@ QString TNotepadViewer::CurrentPath() const
 
 QString TNotepadViewer::Text() const
 {
-    return RichEdit->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    return RichEdit->Text();
 }
 
 void TNotepadViewer::LoadNotepadViewer(const QString& value)
 {
     NotePadStatPanel->setToolTip(QString());
-    RichEdit->clear();
+    RichEdit->SetText(QString());
     if (ViewerFiles::IsBlank(value))
         return;
     QString text, error;
@@ -69,7 +67,7 @@ void TNotepadViewer::LoadNotepadViewer(const QString& value)
         TMessages::Instance().Error(QStringLiteral("无效的文件！"));
         return;
     }
-    RichEdit->setPlainText(text);
+    RichEdit->SetText(text);
     NotePadStatPanel->setToolTip(value);
 }
 
@@ -84,7 +82,7 @@ void TNotepadViewer::SpeedButton28Click()
         TMessages::Instance().Error(error);
         return;
     }
-    RichEdit->setPlainText(text);
+    RichEdit->SetText(text);
 }
 
 void TNotepadViewer::SpeedButton29Click()

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
 class TStatusStrip;
+class TTextEditor;
 
 // "记事本": a plain-text editor over one file, saved back in the encoding and
 // line breaks it was read with.
@@ -21,13 +21,12 @@ public:
     void SpeedButton29Click(); // 保存文件
 
     QString CurrentPath() const;
-    // The text as the editor holds it, lines joined by "\n", no character
-    // replaced (a no-break space stays one).
+    // The text as the editor holds it, lines joined by "\n".
     QString Text() const;
     // How the text shown was read, and so how it is written.
     TNotepadFile File;
 
     QWidget* NotePadPlayerPanel;
-    QPlainTextEdit* RichEdit;
+    TTextEditor* RichEdit;
     TStatusStrip* NotePadStatPanel;
 };

@@ -9,6 +9,7 @@
 #include "TPictureFit.h"
 #include "TPictureViewer.h"
 #include "TStatusStrip.h"
+#include "TTextEditor.h"
 #include "TViewerPages.h"
 #include "TWebViewer.h"
 #include "TestFiles.h"
@@ -20,7 +21,6 @@
 #include <QMediaPlayer>
 #include <QMovie>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -130,7 +130,7 @@ TEST(Viewers, LoadsReportTheirMessageOnceAndSetTheCurrentPath)
         EXPECT_EQ(c.path(), QString()) << "a blank value empties the current path";
     }
     EXPECT_TRUE(picture.Picture().isNull());
-    EXPECT_TRUE(notepad.RichEdit->toPlainText().isEmpty());
+    EXPECT_TRUE(notepad.RichEdit->Text().isEmpty());
     EXPECT_FALSE(flash.IsPlaying());
 }
 
@@ -404,17 +404,18 @@ TEST(NotepadViewer, OpensAndSavesGbkAndUtf8ByteForByte)
     // An edited text goes back in its own encoding.
     const QString gbk = folder.Path(QStringLiteral("gbk.txt"));
     notepad.LoadNotepadViewer(gbk);
-    notepad.RichEdit->appendPlainText(QStringLiteral("加一行"));
+    notepad.RichEdit->SetCursor(notepad.RichEdit->Lines().End());
+    notepad.RichEdit->Insert(QStringLiteral("加一行"));
     TScopedDialogAnswers dialogs;
     dialogs.files = {gbk};
     notepad.SpeedButton29Click();
-    EXPECT_EQ(ReadAll(gbk), Gbk::encode(QStringLiteral("记事本\r\n第二行，GBK。\r\n\r\n加一行")));
+    EXPECT_EQ(ReadAll(gbk), Gbk::encode(QStringLiteral("记事本\r\n第二行，GBK。\r\n加一行")));
 
     // "打开文件" replaces the text, not the path; cancel changes nothing.
     const QString utf8 = folder.Path(QStringLiteral("utf8.txt"));
     dialogs.files = {utf8};
     notepad.SpeedButton28Click();
-    EXPECT_TRUE(notepad.RichEdit->toPlainText().startsWith(QStringLiteral("记事本\n第二行 UTF-8")));
+    EXPECT_TRUE(notepad.RichEdit->Text().startsWith(QStringLiteral("记事本\n第二行 UTF-8")));
     EXPECT_EQ(notepad.CurrentPath(), gbk);
     const QString before = notepad.Text();
     notepad.SpeedButton28Click();
@@ -501,7 +502,7 @@ TEST(ViewerPages, LoadTheViewersARecordAddressesAndLeaveTheOthers)
     EXPECT_EQ(pages.Picture->CurrentPath(), Demo("gif"));
     EXPECT_EQ(pages.Media->CurrentPath(), Demo("avi")) << "not addressed: kept";
     EXPECT_EQ(pages.Notepad->CurrentPath(), Demo("txt"));
-    EXPECT_FALSE(pages.Notepad->RichEdit->toPlainText().isEmpty());
+    EXPECT_FALSE(pages.Notepad->RichEdit->Text().isEmpty());
 }
 
 int main(int argc, char** argv)
