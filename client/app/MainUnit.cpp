@@ -4,7 +4,7 @@
 #include "PropertyUnit.h"
 #include "SongFont.h"
 #include "TArtwork.h"
-#include "TCommandIcons.h"
+#include "TCoolBar.h"
 #include "TDBDataModule.h"
 #include "TDialogs.h"
 #include "TFindPanel.h"
@@ -42,7 +42,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -103,7 +102,7 @@ TCMainForm::TCMainForm(const QString& programPath, const QStringList& arguments,
     settings_ = TDesktopSettings::Read();
     createActions();
     createMenus();
-    createCoolBar();
+    CoolBar = new TCoolBar(*this);
     createPanes();
     FormCreate(programPath, arguments);
 }
@@ -284,7 +283,6 @@ void TCMainForm::createActions()
             [this](bool on) { TreePanel->setVisible(on); });
     connect(ActionLookStat, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
-    connect(ActionLookTool, &QAction::toggled, this, &TCMainForm::showBands);
     connect(ActionRowSelect, &QAction::triggered, this, &TCMainForm::ActionRowSelectExecute);
     connect(ActionGrid, &QAction::triggered, this, &TCMainForm::ActionGridExecute);
     connect(ActionBcolor, &QAction::triggered, this, &TCMainForm::ActionBcolorExecute);
@@ -335,166 +333,6 @@ void TCMainForm::createMenus()
     help->addAction(ActionHelpTopic);
     help->addSeparator()->setVisible(false);
     help->addAction(ActionHelpAbout);
-}
-
-void TCMainForm::createCoolBar()
-{
-    ToolBar = addToolBar(QStringLiteral("ToolBar"));
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
-        {ActionNavBack, QStyle::SP_ArrowBack},
-        {ActionNavFWD, QStyle::SP_ArrowForward},
-        {ActionNavUp, QStyle::SP_ArrowUp},
-        {ActionLookRefresh, QStyle::SP_BrowserReload},
-        {ActionNew, QStyle::SP_FileIcon},
-        {ActionDel, QStyle::SP_DialogDiscardButton},
-        {ActionProperty, QStyle::SP_FileDialogDetailedView},
-        {ActionPrint, QStyle::SP_DialogSaveButton},
-        {ActionFind, QStyle::SP_FileDialogContentsView},
-        {ActionRec, QStyle::SP_TrashIcon},
-        {ActionExit, QStyle::SP_DialogCloseButton},
-        {ActionSkiff, QStyle::SP_DriveNetIcon},
-        {ActionTraceRoute, QStyle::SP_ComputerIcon},
-        {ActionHelpTopic, QStyle::SP_DialogHelpButton},
-        {ActionHelpAbout, QStyle::SP_MessageBoxInformation}};
-    for (const auto& [action, icon] : icons)
-        action->setIcon(style()->standardIcon(icon));
-    const std::pair<QAction*, CommandIcons::Glyph> glyphs[] = {
-        {ActionLookLM, CommandIcons::LargeIcons},   {ActionLookSM, CommandIcons::SmallIcons},
-        {ActionLookList, CommandIcons::List},       {ActionLookDetail, CommandIcons::Details},
-        {ActionRowSelect, CommandIcons::RowSelect}, {ActionGrid, CommandIcons::Grid},
-        {ActionBcolor, CommandIcons::BackColour},   {ActionFont, CommandIcons::Font},
-        {ActionLookTool, CommandIcons::ToolBar},    {ActionLookStat, CommandIcons::StatusBar},
-        {ActionLookBrowse, CommandIcons::BrowseBar}};
-    for (const auto& [action, glyph] : glyphs)
-        action->setIcon(CommandIcons::Icon(glyph));
-    const QList<QAction*> schemes{ActionColor1, ActionColor2, ActionColor3, ActionColor4};
-    for (int i = 0; i < schemes.size(); ++i)
-        schemes[i]->setIcon(CommandIcons::Scheme(TSkins::Schemes().value(i).skin));
-    ToolBar->addActions({ActionNavBack, ActionNavFWD, ActionNavUp, ActionLookRefresh});
-    ToolBar->addSeparator();
-    ToolBar->addActions({ActionNew, ActionDel, ActionProperty});
-    ToolBar->addSeparator();
-    ToolBar->addAction(ActionPrint);
-    ToolBar->addAction(ActionFind);
-    ToolButtonEditFind = qobject_cast<QToolButton*>(ToolBar->widgetForAction(ActionFind));
-    ToolButtonEditFind->setObjectName(QStringLiteral("ToolButtonEditFind"));
-    ToolBar->addSeparator();
-    auto* viewButton = new QToolButton(ToolBar);
-    viewButton->setObjectName(QStringLiteral("ToolButtonLook"));
-    viewButton->setText(QStringLiteral("查看"));
-    viewButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    // Sized and captioned like the tool bar's own buttons, in both icon sets.
-    connect(ToolBar, &QToolBar::iconSizeChanged, viewButton, &QToolButton::setIconSize);
-    connect(ToolBar, &QToolBar::toolButtonStyleChanged, viewButton,
-            &QToolButton::setToolButtonStyle);
-    viewButton->setPopupMode(QToolButton::InstantPopup);
-    auto* viewMenu = new QMenu(viewButton);
-    viewMenu->addActions({ActionLookBrowse, ActionLookStat, ActionLookTool});
-    viewMenu->addSeparator();
-    viewMenu->addActions(listStyleEntries_);
-    viewMenu->addSeparator();
-    viewMenu->addAction(ActionLookRefresh);
-    viewButton->setMenu(viewMenu);
-    ToolBar->addWidget(viewButton);
-    ToolBar->addSeparator();
-    ToolButtonHome =
-        ToolBar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("主页"));
-    connect(ToolButtonHome, &QAction::triggered, this, &TCMainForm::ToolButtonHomeClick);
-    QAction* mail =
-        ToolBar->addAction(CommandIcons::Icon(CommandIcons::Mail), QStringLiteral("邮件"));
-    connect(mail, &QAction::triggered, this, &TLaunchCommands::Email);
-    ToolBar->addSeparator();
-    ToolBar->addAction(ActionRec);
-    CoolBarBands.append(ToolBar);
-
-    // Band 1 holds only a picture; the quick-button panels follow on a row of their own.
-    addToolBarBreak();
-    auto* pictureBand = addToolBar(QStringLiteral("Picture"));
-    auto* picture = new QLabel(pictureBand);
-    picture->setPixmap(windowIcon().pixmap(32, 32));
-    pictureBand->addWidget(picture);
-    CoolBarBands.append(pictureBand);
-    // The quick buttons: each runs its command (an action, or `click`) and
-    // has a hint of its own.
-    struct Button {
-        const char* name;
-        QAction* action;
-        const char* hint;
-        std::function<void()> click = {};
-        QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
-    };
-    const QList<QList<Button>> panels{
-        {{"SpeedButton4", ActionColor1, ""},
-         {"SpeedButton5", ActionColor2, "蓝色梦幻"},
-         {"SpeedButton7", ActionColor3, "清溪绿草"},
-         {"SpeedButton6", ActionColor4, "视窗本色"}},
-        {{"SpeedButton9", ActionLookTool, "工具栏"},
-         {"SpeedButton10", ActionLookStat, "状态栏"},
-         {"SpeedButton11", ActionLookBrowse, "浏览栏"}},
-        {{"SpeedButton1", ActionLookLM, "大图标"},
-         {"SpeedButton2", ActionLookSM, "小图标"},
-         {"SpeedButton3", ActionLookList, "列表"},
-         {"SpeedButton8", ActionLookDetail, "详细列表"}},
-        {{"SpeedButton12", ActionRowSelect, "整行显示"}, {"SpeedButton13", ActionGrid, "网格方式"}},
-        {{"SpeedButton14", ActionBcolor, "背景颜色"}, {"SpeedButton15", ActionFont, "字体颜色"}},
-        {{"SpeedButtonE", nullptr, "累了，上上网吧...", &TLaunchCommands::Browse,
-          QStyle::SP_DriveNetIcon},
-         {"SpeedButtonN", nullptr, "备忘录", &TLaunchCommands::Notepad,
-          QStyle::SP_FileDialogContentsView},
-         {"SpeedButton22", nullptr, "命令行", &TLaunchCommands::CommandPrompt,
-          QStyle::SP_ComputerIcon},
-         {"SpeedButton18", nullptr, "退出系统！！", [this] { close(); },
-          QStyle::SP_DialogCloseButton}}};
-    for (int i = 0; i < panels.size(); ++i) {
-        QToolBar* band = addToolBar(QStringLiteral("Panel%1").arg(i));
-        band->setObjectName(QStringLiteral("Panel%1").arg(i));
-        for (const Button& b : panels[i]) {
-            auto* button = new QToolButton(band);
-            button->setObjectName(QLatin1String(b.name));
-            button->setToolTip(QString::fromUtf8(b.hint));
-            button->setAutoRaise(true);
-            button->setIcon(b.action ? b.action->icon() : style()->standardIcon(b.icon));
-            if (b.action)
-                connect(button, &QToolButton::clicked, b.action, &QAction::trigger);
-            else
-                connect(button, &QToolButton::clicked, this, b.click);
-            band->addWidget(button);
-        }
-        CoolBarBands.append(band);
-    }
-    PopupMenuTB = new QMenu(this);
-    PopupMenuTBL = PopupMenuTB->addAction(QStringLiteral("大图标(XP风格)"));
-    PopupMenuTBS = PopupMenuTB->addAction(QStringLiteral("小图标(2000/9X风格))"));
-    auto* sizes = new QActionGroup(PopupMenuTB);
-    for (QAction* entry : {PopupMenuTBL, PopupMenuTBS}) {
-        entry->setCheckable(true);
-        sizes->addAction(entry);
-    }
-    PopupMenuTBL->setChecked(true);
-    connect(PopupMenuTBL, &QAction::triggered, this, &TCMainForm::PopupMenuTBLClick);
-    connect(PopupMenuTBS, &QAction::triggered, this, &TCMainForm::PopupMenuTBSClick);
-    PopupMenuTBLClick();
-    for (QToolBar* band : std::as_const(CoolBarBands)) {
-        band->setMovable(false);
-        band->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(band, &QWidget::customContextMenuRequested, this,
-                [this, band](const QPoint& at) { PopupMenuTB->popup(band->mapToGlobal(at)); });
-    }
-}
-
-void TCMainForm::PopupMenuTBLClick()
-{
-    // The large set: 32-pixel pictures with the captions under them.
-    ToolBar->setIconSize(QSize(32, 32));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-}
-
-void TCMainForm::PopupMenuTBSClick()
-{
-    ToolBar->setIconSize(QSize(16, 16));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 void TCMainForm::createPanes()
@@ -732,15 +570,6 @@ void TCMainForm::LabelToolClick(const QString& runName)
     TLaunchCommands::Tool(runName);
 }
 
-void TCMainForm::showBands()
-{
-    // The list's bands (4 to 6) stay hidden while a record's details show.
-    const bool detail = view_.Shown == TBrowserView::Detail;
-    for (int band = 0; band < CoolBarBands.size(); ++band)
-        CoolBarBands[band]->setVisible(ActionLookTool->isChecked() &&
-                                       !(detail && band >= 4 && band <= 6));
-}
-
 void TCMainForm::render(const TBrowserView& view)
 {
     view_ = view;
@@ -753,7 +582,7 @@ void TCMainForm::render(const TBrowserView& view)
     MenuLookDetails->menuAction()->setVisible(!detail);
     for (QAction* entry : std::as_const(listStyleEntries_))
         entry->setVisible(!detail);
-    showBands();
+    CoolBar->SetDetailShown(detail);
     switch (view.Shown) {
     case TBrowserView::Nothing:
         ContainerPanel->setCurrentIndex(0);
@@ -1143,9 +972,7 @@ void TCMainForm::ApplyScheme(int index)
 {
     Scheme = index;
     TSchemeTargets targets;
-    for (int band = 0; band < CoolBarBands.size(); ++band)
-        if (band != 1)
-            targets.bands.append(CoolBarBands[band]);
+    targets.bands = CoolBar->TiledBands();
     targets.images = {ImageTree, ImageX};
     targets.repaint = {TreeView, powerStatusBar};
     ::ApplyScheme(index, targets);

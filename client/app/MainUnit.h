@@ -18,12 +18,12 @@ class QSplitter;
 class QStackedWidget;
 class QTableWidget;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QSpinBox;
 class QWidget;
+class TCoolBar;
 class TDBDataModule;
 class TFindPanel;
 class TInitMSGFORM;
@@ -113,9 +113,6 @@ public:
     void ActionFontExecute();
     // The font dialog's own last choice, where it starts.
     QFont FontDialogFont = QFont(QStringLiteral("MS Sans Serif"));
-    // Tool-bar icons: the large (32 pixels) or the small (16 pixels) set.
-    void PopupMenuTBLClick();
-    void PopupMenuTBSClick();
     // Dresses the bars and pictures in a scheme (-1: the system's colours).
     void ApplyScheme(int index);
     int Scheme = -1;
@@ -146,16 +143,12 @@ public:
     QMenu* MenuLookIcons;
     QMenu* MenuLookDetails;
     QMenu* PopupMenuLV;
-    QMenu* PopupMenuTB;
-    QAction *PopupMenuTBL, *PopupMenuTBS;
     QToolButton* SpeedButtonX;
     QToolButton* SpeedButtonRec;
     // View style, row selection, grid lines, colour and font of the record list.
     std::unique_ptr<TListLook> ListLook;
-    QToolBar* ToolBar;
-    QToolButton* ToolButtonEditFind;
-    QAction* ToolButtonHome;
-    QList<QToolBar*> CoolBarBands;
+    // The tool bar and the quick-button panels, with their icon-size menu.
+    TCoolBar* CoolBar;
     QWidget* TreePanel;
     QTreeView* TreeView;
     TFindPanel* PanelFind;
@@ -190,11 +183,8 @@ private:
     void ProjectOpened() override;
     void createActions();
     void createMenus();
-    void createCoolBar();
     void createPanes();
     void render(const TBrowserView& view);
-    // The cool bar's bands as the tool-bar setting and the shown view want them.
-    void showBands();
     void renderList(const TBrowserView& view);
     void renderDetail(const TBrowserView& view);
     void renderCommands(const TCommandStates& states);

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "PropertyUnit.h"
+#include "TCoolBar.h"
 #include "TFindPanel.h"
 #include "TreeText.h"
 #include "UnitQuery.h"
@@ -114,8 +115,8 @@ TEST_P(FindWindow, TheFindCommandSwapsTheTreeForThePanel)
     EXPECT_EQ(panel.ComboBoxFindRange->currentText(), "全部");
     EXPECT_EQ(panel.ButtonFind->text(), "立即搜索");
     EXPECT_EQ(panel.SpeedButton16->text(), "高级查找...");
-    ASSERT_TRUE(form.ToolButtonEditFind);
-    EXPECT_FALSE(form.ToolButtonEditFind->isChecked());
+    ASSERT_TRUE(form.CoolBar->ToolButtonEditFind);
+    EXPECT_FALSE(form.CoolBar->ToolButtonEditFind->isChecked());
 
     // With the browse bar off, Ctrl+F brings it back with its check marks.
     form.ActionLookBrowse->trigger();
@@ -127,7 +128,7 @@ TEST_P(FindWindow, TheFindCommandSwapsTheTreeForThePanel)
     EXPECT_TRUE(form.TreeView->isHidden());
     EXPECT_FALSE(form.TreePanel->isHidden());
     EXPECT_TRUE(form.ActionLookBrowse->isChecked());
-    EXPECT_TRUE(form.ToolButtonEditFind->isChecked());
+    EXPECT_TRUE(form.CoolBar->ToolButtonEditFind->isChecked());
 
     // Again: the tree comes back, the button goes up; the run state stays.
     w.Type(QStringLiteral("张三丰"));
@@ -135,7 +136,7 @@ TEST_P(FindWindow, TheFindCommandSwapsTheTreeForThePanel)
     form.ActionFind->trigger();
     EXPECT_TRUE(panel.isHidden());
     EXPECT_FALSE(form.TreeView->isHidden());
-    EXPECT_FALSE(form.ToolButtonEditFind->isChecked());
+    EXPECT_FALSE(form.CoolBar->ToolButtonEditFind->isChecked());
     EXPECT_FALSE(form.ActionFind->isChecked());
     // The record found under a folded parent shows in the tree once it is back.
     EXPECT_TRUE(form.TreeView->isExpanded(form.TreeView->currentIndex().parent()));
@@ -317,7 +318,7 @@ TEST_P(HistoryWindow, HomeBackAndForwardAreNotRecordedUpIs)
     Window w(GetParam());
     w.Select(QStringLiteral("张三(1)"));
     w.Select(QStringLiteral("张三丰(11)"));
-    w.form->ToolButtonHome->trigger();
+    w.form->CoolBar->ToolButtonHome->trigger();
     EXPECT_EQ(w.Selected(), w.Root(0));
     EXPECT_EQ(w.States(), "back 1 forward 0 up 0");
     // Home was not recorded: Back goes to the visit before the last.

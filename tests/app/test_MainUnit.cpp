@@ -1,6 +1,7 @@
 #include "BrowserFixture.h"
 #include "ChineseTranslation.h"
 #include "MainUnit.h"
+#include "TCoolBar.h"
 #include "TLauncher.h"
 #include "TestFiles.h"
 
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -203,9 +205,21 @@ TEST(MainWindow, SchemesFollowTheInstanceAndComeBackOnRefresh)
         const int start = recycleBin ? 2 : 0;
         EXPECT_EQ(w.form.Scheme, start);
         EXPECT_FALSE(w.form.ImageX->pixmap().isNull());
+        const auto bands = [&w] {
+            QList<QImage> shown;
+            for (QToolBar* band : w.form.CoolBar->Bands)
+                shown.append(band->grab().toImage());
+            return shown;
+        };
+        const QList<QImage> tiled = bands();
         w.form.ActionColor4->trigger();
         EXPECT_EQ(w.form.Scheme, -1);
         EXPECT_TRUE(w.form.ImageX->pixmap().isNull());
+        // The bar tile goes on every band but the picture band (1).
+        const QList<QImage> plain = bands();
+        ASSERT_EQ(plain.size(), 8);
+        for (int band = 0; band < plain.size(); ++band)
+            EXPECT_EQ(tiled[band] == plain[band], band == 1) << band;
         w.form.ActionColor2->trigger();
         EXPECT_EQ(w.form.Scheme, 1);
         w.form.ActionLookRefresh->trigger();

@@ -3,6 +3,7 @@
 // point), colour and font through the dialogs, tool-bar icon sizes, the
 // cool-bar buttons and what hides while the viewer tabs show.
 #include "MainWindowFixture.h"
+#include "TCoolBar.h"
 #include "TDBDataModule.h"
 #include "TDialogs.h"
 #include "TFlashViewer.h"
@@ -85,7 +86,7 @@ TEST(ViewSettings, MenusAndCoolBarButtonsCarryTheirCaptionsHintsAndIcons)
                   {"浏览栏", "状态栏", "工具栏", "大图标", "小图标", "列表", "详细列表", "刷新"}));
     EXPECT_EQ(Captions(SubMenu(form.PopupMenuLV, "查看")->actions()),
               QStringList({"大图标", "小图标", "列表", "详细列表"}));
-    EXPECT_EQ(Captions(form.PopupMenuTB->actions()),
+    EXPECT_EQ(Captions(form.CoolBar->PopupMenuTB->actions()),
               QStringList({"大图标(XP风格)", "小图标(2000/9X风格))"}));
 
     const std::pair<const char*, const char*> hints[] = {{"SpeedButton4", ""},
@@ -119,11 +120,11 @@ TEST(ViewSettings, MenusAndCoolBarButtonsCarryTheirCaptionsHintsAndIcons)
         EXPECT_EQ(form.findChild<QToolButton*>(QLatin1String(name))->parent(), panel5) << name;
 
     // Every command of the tool bar and every tab has a picture at both sizes.
-    for (QAction* action : form.ToolBar->actions()) {
+    for (QAction* action : form.CoolBar->ToolBar->actions()) {
         if (action->isSeparator())
             continue;
         QIcon icon = action->icon();
-        if (QWidget* widget = form.ToolBar->widgetForAction(action))
+        if (QWidget* widget = form.CoolBar->ToolBar->widgetForAction(action))
             if (auto* button = qobject_cast<QToolButton*>(widget))
                 icon = button->icon();
         for (int size : {16, 32})
@@ -147,10 +148,10 @@ TEST(ViewSettings, BarTogglesFlipTheirChecksAndTheBars)
     // Hiding the tool bar hides the whole cool bar, scheme and view buttons included.
     form.ActionLookTool->trigger();
     EXPECT_FALSE(form.ActionLookTool->isChecked());
-    for (QToolBar* band : form.CoolBarBands)
+    for (QToolBar* band : form.CoolBar->Bands)
         EXPECT_TRUE(band->isHidden()) << band->objectName().toStdString();
     form.ActionLookTool->trigger();
-    for (QToolBar* band : form.CoolBarBands)
+    for (QToolBar* band : form.CoolBar->Bands)
         EXPECT_FALSE(band->isHidden()) << band->objectName().toStdString();
 
     form.ActionLookStat->trigger();
@@ -192,20 +193,20 @@ TEST(ViewSettings, ListStylesAreOneRadioGroupAndHideWithTheDetailPane)
     for (QAction* style : styles)
         EXPECT_FALSE(style->isVisible());
     for (int band : {4, 5, 6})
-        EXPECT_TRUE(form.CoolBarBands[band]->isHidden()) << band;
+        EXPECT_TRUE(form.CoolBar->Bands[band]->isHidden()) << band;
     EXPECT_EQ(form.ListLook->CurrentStyle(), TListLook::Report) << "the setting keeps its value";
     // The tool bar hidden and shown again keeps the list's bands hidden.
     form.ActionLookTool->trigger();
     form.ActionLookTool->trigger();
-    EXPECT_FALSE(form.CoolBarBands[3]->isHidden());
+    EXPECT_FALSE(form.CoolBar->Bands[3]->isHidden());
     for (int band : {4, 5, 6})
-        EXPECT_TRUE(form.CoolBarBands[band]->isHidden()) << band;
+        EXPECT_TRUE(form.CoolBar->Bands[band]->isHidden()) << band;
     w.Select(QStringLiteral("一"));
     EXPECT_TRUE(form.MenuLookIcons->menuAction()->isVisible());
     for (QAction* style : styles)
         EXPECT_TRUE(style->isVisible());
     for (int band : {4, 5, 6})
-        EXPECT_FALSE(form.CoolBarBands[band]->isHidden()) << band;
+        EXPECT_FALSE(form.CoolBar->Bands[band]->isHidden()) << band;
 }
 
 TEST(ViewSettings, RowSelectionAndGridLinesShowInThePaintedList)
@@ -282,26 +283,27 @@ TEST(ViewSettings, ToolBarIconsSwitchBetweenTheLargeAndTheSmallSet)
     MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
     TCMainForm& form = *w.form;
     form.show();
-    EXPECT_TRUE(form.PopupMenuTBL->isChecked());
-    EXPECT_EQ(form.ToolBar->iconSize(), QSize(32, 32));
-    auto* back = qobject_cast<QToolButton*>(form.ToolBar->widgetForAction(form.ActionNavBack));
+    EXPECT_TRUE(form.CoolBar->PopupMenuTBL->isChecked());
+    EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(32, 32));
+    auto* back =
+        qobject_cast<QToolButton*>(form.CoolBar->ToolBar->widgetForAction(form.ActionNavBack));
     ASSERT_NE(back, nullptr);
     const int large = back->sizeHint().height();
-    form.PopupMenuTBS->trigger();
-    EXPECT_TRUE(form.PopupMenuTBS->isChecked());
-    EXPECT_FALSE(form.PopupMenuTBL->isChecked());
-    EXPECT_EQ(form.ToolBar->iconSize(), QSize(16, 16));
+    form.CoolBar->PopupMenuTBS->trigger();
+    EXPECT_TRUE(form.CoolBar->PopupMenuTBS->isChecked());
+    EXPECT_FALSE(form.CoolBar->PopupMenuTBL->isChecked());
+    EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(16, 16));
     EXPECT_LT(back->sizeHint().height(), large);
-    form.PopupMenuTBS->trigger(); // the checked entry: nothing changes
-    EXPECT_TRUE(form.PopupMenuTBS->isChecked());
-    EXPECT_EQ(form.ToolBar->iconSize(), QSize(16, 16));
-    form.PopupMenuTBL->trigger();
-    EXPECT_EQ(form.ToolBar->iconSize(), QSize(32, 32));
+    form.CoolBar->PopupMenuTBS->trigger(); // the checked entry: nothing changes
+    EXPECT_TRUE(form.CoolBar->PopupMenuTBS->isChecked());
+    EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(16, 16));
+    form.CoolBar->PopupMenuTBL->trigger();
+    EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(32, 32));
     // The view button with its drop-down menu goes with the other buttons.
     auto* look = form.findChild<QToolButton*>("ToolButtonLook");
     EXPECT_EQ(look->iconSize(), QSize(32, 32));
     EXPECT_EQ(look->toolButtonStyle(), back->toolButtonStyle());
-    form.PopupMenuTBS->trigger();
+    form.CoolBar->PopupMenuTBS->trigger();
     EXPECT_EQ(look->iconSize(), QSize(16, 16));
     EXPECT_EQ(look->toolButtonStyle(), back->toolButtonStyle());
 }
@@ -388,7 +390,7 @@ TEST(ViewSettings, DISABLED_Screenshot)
     form.ActionLookDetail->trigger();
     QTest::qWait(300);
     EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-large.png")));
-    form.PopupMenuTBS->trigger();
+    form.CoolBar->PopupMenuTBS->trigger();
     QTest::qWait(300);
     EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-small.png")));
 }

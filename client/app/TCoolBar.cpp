@@ -1,0 +1,222 @@
+#include "TCoolBar.h"
+
+#include "MainUnit.h"
+#include "TCommandIcons.h"
+#include "TLaunchCommands.h"
+#include "TSkins.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Every command's picture, shown by the menus as well as by the bars.
+void DressCommands(TCMainForm& form)
+{
+    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
+        {form.ActionNavBack, QStyle::SP_ArrowBack},
+        {form.ActionNavFWD, QStyle::SP_ArrowForward},
+        {form.ActionNavUp, QStyle::SP_ArrowUp},
+        {form.ActionLookRefresh, QStyle::SP_BrowserReload},
+        {form.ActionNew, QStyle::SP_FileIcon},
+        {form.ActionDel, QStyle::SP_DialogDiscardButton},
+        {form.ActionProperty, QStyle::SP_FileDialogDetailedView},
+        {form.ActionPrint, QStyle::SP_DialogSaveButton},
+        {form.ActionFind, QStyle::SP_FileDialogContentsView},
+        {form.ActionRec, QStyle::SP_TrashIcon},
+        {form.ActionExit, QStyle::SP_DialogCloseButton},
+        {form.ActionSkiff, QStyle::SP_DriveNetIcon},
+        {form.ActionTraceRoute, QStyle::SP_ComputerIcon},
+        {form.ActionHelpTopic, QStyle::SP_DialogHelpButton},
+        {form.ActionHelpAbout, QStyle::SP_MessageBoxInformation}};
+    for (const auto& [action, icon] : icons)
+        action->setIcon(form.style()->standardIcon(icon));
+    const std::pair<QAction*, CommandIcons::Glyph> glyphs[] = {
+        {form.ActionLookLM, CommandIcons::LargeIcons},
+        {form.ActionLookSM, CommandIcons::SmallIcons},
+        {form.ActionLookList, CommandIcons::List},
+        {form.ActionLookDetail, CommandIcons::Details},
+        {form.ActionRowSelect, CommandIcons::RowSelect},
+        {form.ActionGrid, CommandIcons::Grid},
+        {form.ActionBcolor, CommandIcons::BackColour},
+        {form.ActionFont, CommandIcons::Font},
+        {form.ActionLookTool, CommandIcons::ToolBar},
+        {form.ActionLookStat, CommandIcons::StatusBar},
+        {form.ActionLookBrowse, CommandIcons::BrowseBar}};
+    for (const auto& [action, glyph] : glyphs)
+        action->setIcon(CommandIcons::Icon(glyph));
+    const QList<QAction*> schemes{form.ActionColor1, form.ActionColor2, form.ActionColor3,
+                                  form.ActionColor4};
+    for (int i = 0; i < schemes.size(); ++i)
+        schemes[i]->setIcon(CommandIcons::Scheme(TSkins::Schemes().value(i).skin));
+}
+
+} // namespace
+
+TCoolBar::TCoolBar(TCMainForm& form) : QObject(&form), toolBarSetting_(form.ActionLookTool)
+{
+    DressCommands(form);
+    const QList<QAction*> listStyles{form.ActionLookLM, form.ActionLookSM, form.ActionLookList,
+                                     form.ActionLookDetail};
+    ToolBar = form.addToolBar(QStringLiteral("ToolBar"));
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolBar->addActions(
+        {form.ActionNavBack, form.ActionNavFWD, form.ActionNavUp, form.ActionLookRefresh});
+    ToolBar->addSeparator();
+    ToolBar->addActions({form.ActionNew, form.ActionDel, form.ActionProperty});
+    ToolBar->addSeparator();
+    ToolBar->addAction(form.ActionPrint);
+    ToolBar->addAction(form.ActionFind);
+    ToolButtonEditFind = qobject_cast<QToolButton*>(ToolBar->widgetForAction(form.ActionFind));
+    ToolButtonEditFind->setObjectName(QStringLiteral("ToolButtonEditFind"));
+    ToolBar->addSeparator();
+    auto* viewButton = new QToolButton(ToolBar);
+    viewButton->setObjectName(QStringLiteral("ToolButtonLook"));
+    viewButton->setText(QStringLiteral("查看"));
+    viewButton->setIcon(form.style()->standardIcon(QStyle::SP_FileDialogListView));
+    // Sized and captioned like the tool bar's own buttons, in both icon sets.
+    connect(ToolBar, &QToolBar::iconSizeChanged, viewButton, &QToolButton::setIconSize);
+    connect(ToolBar, &QToolBar::toolButtonStyleChanged, viewButton,
+            &QToolButton::setToolButtonStyle);
+    viewButton->setPopupMode(QToolButton::InstantPopup);
+    auto* viewMenu = new QMenu(viewButton);
+    viewMenu->addActions({form.ActionLookBrowse, form.ActionLookStat, form.ActionLookTool});
+    viewMenu->addSeparator();
+    viewMenu->addActions(listStyles);
+    viewMenu->addSeparator();
+    viewMenu->addAction(form.ActionLookRefresh);
+    viewButton->setMenu(viewMenu);
+    ToolBar->addWidget(viewButton);
+    ToolBar->addSeparator();
+    ToolButtonHome = ToolBar->addAction(form.style()->standardIcon(QStyle::SP_DirHomeIcon),
+                                        QStringLiteral("主页"));
+    connect(ToolButtonHome, &QAction::triggered, &form, &TCMainForm::ToolButtonHomeClick);
+    QAction* mail =
+        ToolBar->addAction(CommandIcons::Icon(CommandIcons::Mail), QStringLiteral("邮件"));
+    connect(mail, &QAction::triggered, this, &TLaunchCommands::Email);
+    ToolBar->addSeparator();
+    ToolBar->addAction(form.ActionRec);
+    Bands.append(ToolBar);
+
+    // Band 1 holds only a picture; the quick-button panels follow on a row of their own.
+    form.addToolBarBreak();
+    auto* pictureBand = form.addToolBar(QStringLiteral("Picture"));
+    auto* picture = new QLabel(pictureBand);
+    picture->setPixmap(form.windowIcon().pixmap(32, 32));
+    pictureBand->addWidget(picture);
+    Bands.append(pictureBand);
+    // The quick buttons: each runs its command (an action, or `click`) and
+    // has a hint of its own.
+    struct Button {
+        const char* name;
+        QAction* action;
+        const char* hint;
+        std::function<void()> click = {};
+        QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    };
+    const QList<QList<Button>> panels{
+        {{"SpeedButton4", form.ActionColor1, ""},
+         {"SpeedButton5", form.ActionColor2, "蓝色梦幻"},
+         {"SpeedButton7", form.ActionColor3, "清溪绿草"},
+         {"SpeedButton6", form.ActionColor4, "视窗本色"}},
+        {{"SpeedButton9", form.ActionLookTool, "工具栏"},
+         {"SpeedButton10", form.ActionLookStat, "状态栏"},
+         {"SpeedButton11", form.ActionLookBrowse, "浏览栏"}},
+        {{"SpeedButton1", form.ActionLookLM, "大图标"},
+         {"SpeedButton2", form.ActionLookSM, "小图标"},
+         {"SpeedButton3", form.ActionLookList, "列表"},
+         {"SpeedButton8", form.ActionLookDetail, "详细列表"}},
+        {{"SpeedButton12", form.ActionRowSelect, "整行显示"},
+         {"SpeedButton13", form.ActionGrid, "网格方式"}},
+        {{"SpeedButton14", form.ActionBcolor, "背景颜色"},
+         {"SpeedButton15", form.ActionFont, "字体颜色"}},
+        {{"SpeedButtonE", nullptr, "累了，上上网吧...", &TLaunchCommands::Browse,
+          QStyle::SP_DriveNetIcon},
+         {"SpeedButtonN", nullptr, "备忘录", &TLaunchCommands::Notepad,
+          QStyle::SP_FileDialogContentsView},
+         {"SpeedButton22", nullptr, "命令行", &TLaunchCommands::CommandPrompt,
+          QStyle::SP_ComputerIcon},
+         {"SpeedButton18", nullptr, "退出系统！！", [&form] { form.close(); },
+          QStyle::SP_DialogCloseButton}}};
+    for (int i = 0; i < panels.size(); ++i) {
+        QToolBar* band = form.addToolBar(QStringLiteral("Panel%1").arg(i));
+        band->setObjectName(QStringLiteral("Panel%1").arg(i));
+        for (const Button& b : panels[i]) {
+            auto* button = new QToolButton(band);
+            button->setObjectName(QLatin1String(b.name));
+            button->setToolTip(QString::fromUtf8(b.hint));
+            button->setAutoRaise(true);
+            button->setIcon(b.action ? b.action->icon() : form.style()->standardIcon(b.icon));
+            if (b.action)
+                connect(button, &QToolButton::clicked, b.action, &QAction::trigger);
+            else
+                connect(button, &QToolButton::clicked, this, b.click);
+            band->addWidget(button);
+        }
+        Bands.append(band);
+    }
+    PopupMenuTB = new QMenu(&form);
+    PopupMenuTBL = PopupMenuTB->addAction(QStringLiteral("大图标(XP风格)"));
+    PopupMenuTBS = PopupMenuTB->addAction(QStringLiteral("小图标(2000/9X风格))"));
+    auto* sizes = new QActionGroup(PopupMenuTB);
+    for (QAction* entry : {PopupMenuTBL, PopupMenuTBS}) {
+        entry->setCheckable(true);
+        sizes->addAction(entry);
+    }
+    PopupMenuTBL->setChecked(true);
+    connect(PopupMenuTBL, &QAction::triggered, this, &TCoolBar::PopupMenuTBLClick);
+    connect(PopupMenuTBS, &QAction::triggered, this, &TCoolBar::PopupMenuTBSClick);
+    PopupMenuTBLClick();
+    for (QToolBar* band : std::as_const(Bands)) {
+        band->setMovable(false);
+        band->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(band, &QWidget::customContextMenuRequested, this,
+                [this, band](const QPoint& at) { PopupMenuTB->popup(band->mapToGlobal(at)); });
+    }
+    connect(toolBarSetting_, &QAction::toggled, this, &TCoolBar::showBands);
+}
+
+void TCoolBar::PopupMenuTBLClick()
+{
+    // The large set: 32-pixel pictures with the captions under them.
+    ToolBar->setIconSize(QSize(32, 32));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+}
+
+void TCoolBar::PopupMenuTBSClick()
+{
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+void TCoolBar::SetDetailShown(bool shown)
+{
+    detailShown_ = shown;
+    showBands();
+}
+
+void TCoolBar::showBands()
+{
+    // The list's bands (4 to 6) stay hidden while a record's details show.
+    for (int band = 0; band < Bands.size(); ++band)
+        Bands[band]->setVisible(toolBarSetting_->isChecked() &&
+                                !(detailShown_ && band >= 4 && band <= 6));
+}
+
+QList<QWidget*> TCoolBar::TiledBands() const
+{
+    QList<QWidget*> tiled;
+    for (int band = 0; band < Bands.size(); ++band)
+        if (band != 1)
+            tiled.append(Bands[band]);
+    return tiled;
+}
