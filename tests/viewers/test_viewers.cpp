@@ -385,6 +385,8 @@ TEST(NotepadViewer, OpensAndSavesGbkAndUtf8ByteForByte)
         {"gbk.txt", Gbk::encode(QStringLiteral("记事本\r\n第二行，GBK。\r\n"))},
         {"utf8.txt", QStringLiteral("记事本\n第二行 UTF-8 \u00a0 ünï\n").toUtf8()},
         {"bom.txt", QByteArray("\xEF\xBB\xBF") + QStringLiteral("带BOM\r\n").toUtf8()},
+        // Mixed line breaks: a lone "\r" is a character of its line, kept as it is.
+        {"mixed.txt", Gbk::encode(QStringLiteral("一\r\n二\n三\r四\r"))},
     };
     TNotepadViewer notepad;
     TScopedMessageRecorder messages;

@@ -1,0 +1,243 @@
+// The notepad's editor under the offscreen platform: keys, mouse, input
+// methods, the clipboard, and what it paints of a large text.
+#include "TTextEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using P = TTextEditor::Position;
+
+// The editor in a shown, active window, so that keys, focus and the window's
+// shortcuts behave as on a screen.
+struct Shown {
+    QWidget window;
+    TTextEditor* editor = new TTextEditor(&window);
+
+    explicit Shown(const QString& text, QSize size = {320, 200})
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(editor);
+        window.resize(size);
+        window.show();
+        window.activateWindow();
+        editor->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        editor->SetText(text);
+        // The scroll bars show or hide from the event loop.
+        QCoreApplication::processEvents();
+    }
+    void key(QKeySequence::StandardKey standard)
+    {
+        const QKeyCombination combination = QKeySequence(standard)[0];
+        QTest::keyClick(editor, combination.key(), combination.keyboardModifiers());
+    }
+    QPoint at(P p) const
+    {
+        // Just after the left edge of the character after `p`, in the viewport.
+        const QString& line = editor->Lines().Line(p.line);
+        const int x = 4 + QFontMetrics(editor->font()).horizontalAdvance(line.left(p.column)) + 1;
+        const int height = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().height();
+        const int row = int(p.line - editor->FirstShownLine());
+        return {x, 4 + row * height + height / 2};
+    }
+};
+
+QString Numbered(int count, int from = 0)
+{
+    QStringList lines;
+    for (int i = from; i < from + count; ++i)
+        lines.append(QStringLiteral("第%1行 line %1").arg(i));
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+void PrintTo(const TTextLines::Position& p, std::ostream* os)
+{
+    *os << "(" << p.line << "," << p.column << ")";
+}
+
+TEST(TextEditor, KeysTypeMoveSelectAndEdit)
+{
+    Shown shown(QStringLiteral("abcdef\nab\nabcdef"));
+    TTextEditor& e = *shown.editor;
+    QTest::keyClicks(&e, QStringLiteral("x\ty"));
+    EXPECT_EQ(e.Text(), QStringLiteral("x\tyabcdef\nab\nabcdef"));
+    EXPECT_TRUE(e.hasFocus()) << "Tab is a character, not a move to another field";
+    // Up and down keep the cursor's x over a shorter line.
+    e.SetCursor({0, 8});
+    shown.key(QKeySequence::MoveToNextLine);
+    EXPECT_EQ(e.Cursor(), (P{1, 2}));
+    shown.key(QKeySequence::MoveToNextLine);
+    EXPECT_GT(e.Cursor().column, 2);
+    EXPECT_EQ(e.Cursor().line, 2);
+    shown.key(QKeySequence::MoveToStartOfDocument);
+    EXPECT_EQ(e.Cursor(), (P{0, 0}));
+
+    // Select to the line's end, copy, paste at the document's end.
+    shown.key(QKeySequence::SelectEndOfLine);
+    EXPECT_EQ(e.SelectedText(), QStringLiteral("x\tyabcdef"));
+    shown.key(QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("x\tyabcdef"));
+    shown.key(QKeySequence::MoveToEndOfDocument);
+    QTest::keyClick(&e, Qt::Key_Return);
+    shown.key(QKeySequence::Paste);
+    EXPECT_EQ(e.Text(), QStringLiteral("x\tyabcdef\nab\nabcdef\nx\tyabcdef"));
+    // A pasted "\r\n" becomes a line break of the editor's.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\r\n2\r3"));
+    shown.key(QKeySequence::Paste);
+    EXPECT_TRUE(e.Text().endsWith(QStringLiteral("\nx\tyabcdef1\n2\n3")));
+
+    // Undo walks back through the paste, the paste, the break; redo comes back.
+    shown.key(QKeySequence::Undo);
+    shown.key(QKeySequence::Undo);
+    shown.key(QKeySequence::Undo);
+    EXPECT_EQ(e.Text(), QStringLiteral("x\tyabcdef\nab\nabcdef"));
+    shown.key(QKeySequence::Redo);
+    EXPECT_EQ(e.Text(), QStringLiteral("x\tyabcdef\nab\nabcdef\n"));
+
+    // Backspace and Delete take a character, or the selection; cut empties it.
+    QTest::keyClick(&e, Qt::Key_Backspace);
+    QTest::keyClick(&e, Qt::Key_Backspace);
+    EXPECT_EQ(e.Text(), QStringLiteral("x\tyabcdef\nab\nabcde"));
+    shown.key(QKeySequence::MoveToStartOfDocument);
+    shown.key(QKeySequence::Delete);
+    shown.key(QKeySequence::SelectNextWord);
+    shown.key(QKeySequence::Cut);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("\t"));
+    EXPECT_EQ(e.Text(), QStringLiteral("yabcdef\nab\nabcde"));
+    shown.key(QKeySequence::SelectAll);
+    QTest::keyClicks(&e, QStringLiteral("z"));
+    EXPECT_EQ(e.Text(), QStringLiteral("z"));
+}
+
+TEST(TextEditor, TheWindowsShortcutsDoNotTakeItsKeys)
+{
+    // The main window deletes a record on Delete: in the notepad the key must
+    // delete a character and leave the record alone.
+    Shown shown(QStringLiteral("abc"));
+    int deletes = 0, prints = 0;
+    QAction del(&shown.window), print(&shown.window);
+    del.setShortcut(QKeySequence(Qt::Key_Delete));
+    print.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    shown.window.addActions({&del, &print});
+    QObject::connect(&del, &QAction::triggered, [&] { ++deletes; });
+    QObject::connect(&print, &QAction::triggered, [&] { ++prints; });
+    QTest::keyClick(shown.editor, Qt::Key_Delete);
+    EXPECT_EQ(shown.editor->Text(), QStringLiteral("bc"));
+    EXPECT_EQ(deletes, 0);
+    // A key the editor has no use for still reaches the window.
+    QTest::keyClick(shown.editor, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(shown.editor->Text(), QStringLiteral("bc"));
+}
+
+TEST(TextEditor, ALargeTextPaintsTheLinesScrolledTo)
+{
+    // Scrolled to line 150 000 of 300 000, the editor paints what an editor
+    // holding only the lines from there paints unscrolled.
+    Shown large(Numbered(300000));
+    QScrollBar* vertical = large.editor->verticalScrollBar();
+    const int rows = vertical->pageStep();
+    EXPECT_GT(rows, 3);
+    EXPECT_EQ(vertical->maximum(), 300000 - rows);
+    vertical->setValue(150000);
+    Shown part(Numbered(rows + 2, 150000));
+    // Without focus neither draws its blinking caret.
+    large.editor->clearFocus();
+    part.editor->clearFocus();
+    const QImage scrolled = large.editor->viewport()->grab().toImage();
+    EXPECT_EQ(scrolled, part.editor->viewport()->grab().toImage());
+    EXPECT_NE(scrolled, Shown(QString()).editor->viewport()->grab().toImage());
+
+    // The cursor at the end brings the last line into view.
+    large.key(QKeySequence::MoveToEndOfDocument);
+    EXPECT_EQ(large.editor->Cursor(), (P{299999, 20}));
+    EXPECT_EQ(large.editor->FirstShownLine(), 300000 - rows);
+    large.key(QKeySequence::MoveToPreviousPage);
+    EXPECT_EQ(large.editor->Cursor().line, 299999 - rows);
+
+    // A line wider than the view can be scrolled to its end, and a selection
+    // shows in the highlight colour.
+    Shown wide(QStringLiteral("short\n") + QString(400, u'字'));
+    QScrollBar* horizontal = wide.editor->horizontalScrollBar();
+    EXPECT_GT(horizontal->maximum(),
+              QFontMetrics(wide.editor->font()).horizontalAdvance(u'字') * 300);
+    wide.key(QKeySequence::MoveToEndOfDocument);
+    EXPECT_GT(horizontal->value(), 0);
+    const QColor highlight = wide.editor->palette().color(QPalette::Highlight);
+    const auto highlighted = [&] {
+        const QImage image = wide.editor->viewport()->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == highlight)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(highlighted());
+    wide.key(QKeySequence::SelectStartOfLine);
+    EXPECT_TRUE(highlighted());
+}
+
+TEST(TextEditor, MouseClicksPlaceTheCursorAndDragsAndDoubleClicksSelect)
+{
+    Shown shown(QStringLiteral("hello world\nsecond line\nthird"));
+    TTextEditor& e = *shown.editor;
+    QWidget* view = e.viewport();
+    QTest::mouseClick(view, Qt::LeftButton, {}, shown.at({1, 3}));
+    EXPECT_EQ(e.Cursor(), (P{1, 3}));
+    QTest::mouseClick(view, Qt::LeftButton, {}, {view->width() - 5, shown.at({2, 0}).y()});
+    EXPECT_EQ(e.Cursor(), (P{2, 5}));
+    // Shift and a click take the selection back to the first line.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, {1, shown.at({0, 0}).y()});
+    EXPECT_EQ(e.SelectedText(), QStringLiteral("hello world\nsecond line\nthird"));
+
+    // A drag from line 0 to line 1 selects between.
+    QTest::mousePress(view, Qt::LeftButton, {}, shown.at({0, 6}));
+    QMouseEvent move(QEvent::MouseMove, shown.at({1, 6}), view->mapToGlobal(shown.at({1, 6})),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, shown.at({1, 6}));
+    EXPECT_EQ(e.SelectedText(), QStringLiteral("world\nsecond"));
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, shown.at({0, 8}));
+    EXPECT_EQ(e.SelectedText(), QStringLiteral("world"));
+}
+
+TEST(TextEditor, InputMethodsComposeThenCommitIntoTheText)
+{
+    Shown shown(QStringLiteral("ab"));
+    TTextEditor& e = *shown.editor;
+    e.SetCursor({0, 1});
+    QInputMethodEvent compose(QStringLiteral("zhong"), {});
+    QApplication::sendEvent(&e, &compose);
+    EXPECT_EQ(e.Text(), QStringLiteral("ab")) << "a composition is not yet text";
+    EXPECT_EQ(e.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
+    const QRect caret = e.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(caret.isValid());
+    EXPECT_GT(caret.x(), 4);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中文"));
+    QApplication::sendEvent(&e, &commit);
+    EXPECT_EQ(e.Text(), QStringLiteral("a中文b"));
+    EXPECT_EQ(e.Cursor(), (P{0, 3}));
+    // A commit may take back characters before the cursor.
+    QInputMethodEvent replace;
+    replace.setCommitString(QStringLiteral("字"), -2, 2);
+    QApplication::sendEvent(&e, &replace);
+    EXPECT_EQ(e.Text(), QStringLiteral("a字b"));
+    shown.key(QKeySequence::Undo);
+    EXPECT_EQ(e.Text(), QStringLiteral("a中文b"));
+}
