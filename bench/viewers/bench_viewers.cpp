@@ -148,31 +148,37 @@ void benchLargeText(const TTestFolder& folder)
         bytes += line;
     const QString path = folder.WriteBytes(QStringLiteral("large.txt"), bytes);
     QList<double> ours, plain, editor;
+    // Opening counts up to the first picture of the text: both editors lay
+    // out lazily.
     TNotepadViewer notepad;
+    notepad.resize(800, 600);
     for (int i = 0; i < 3; ++i) {
         notepad.LoadNotepadViewer(QString()); // each open starts from an empty editor
         QElapsedTimer timer;
         timer.start();
         notepad.LoadNotepadViewer(path);
+        notepad.grab();
         ours.append(timer.nsecsElapsed() / 1e6);
         timer.restart();
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         const QString text = Gbk::decode(file.readAll());
         plain.append(timer.nsecsElapsed() / 1e6);
-        // Where the time goes: the bare editor taking the decoded text.
+        // For comparison: Qt's plain-text editor taking the decoded text.
         QPlainTextEdit bare;
         bare.setLineWrapMode(QPlainTextEdit::NoWrap);
+        bare.resize(800, 600);
         timer.restart();
         bare.setPlainText(text);
+        bare.grab();
         editor.append(timer.nsecsElapsed() / 1e6 + plain.last());
     }
     std::printf("open a %.1f MB GBK text in the notepad: %.1f ms, read and Gbk::decode %.1f ms, "
                 "ratio %.2f (goal <= 5)\n",
                 bytes.size() / 1048576.0, medianMs(ours), medianMs(plain),
                 medianMs(ours) / medianMs(plain));
-    std::printf("  the bare QPlainTextEdit given the decoded text: %.1f ms with the decoding, "
-                "notepad against it %.2f\n",
+    std::printf("  Qt's plain-text editor given the decoded text: %.1f ms with the decoding, "
+                "the notepad against it %.2f\n",
                 medianMs(editor), medianMs(ours) / medianMs(editor));
 }
 
