@@ -241,3 +241,21 @@ TEST(TextEditor, InputMethodsComposeThenCommitIntoTheText)
     shown.key(QKeySequence::Undo);
     EXPECT_EQ(e.Text(), QStringLiteral("a中文b"));
 }
+
+// A picture of the editor with ideographs, a tab, a selection over a line
+// break and the caret, for a person to look at; run by hand:
+//   xvfb-run -a test_text_editor --gtest_also_run_disabled_tests --gtest_filter=*Screenshot*
+// with QT_QPA_PLATFORM unset; SHELL_SCREENSHOT names the picture.
+TEST(TextEditor, DISABLED_Screenshot)
+{
+    Shown shown(
+        QStringLiteral("媒体档案馆演示文本\n\t缩进的一行 with Latin text\n第三行：选中到这里\n"
+                       "最后一行") +
+            QString(60, u'长'),
+        {420, 160});
+    shown.editor->SetCursor({1, 3});
+    shown.editor->SetCursor({2, 4}, true);
+    QTest::qWait(100);
+    const QString path = qEnvironmentVariable("SHELL_SCREENSHOT", "/tmp/text-editor.png");
+    EXPECT_TRUE(shown.window.screen()->grabWindow(shown.window.winId()).save(path));
+}
