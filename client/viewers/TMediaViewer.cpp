@@ -1,6 +1,7 @@
 #include "TMediaViewer.h"
 
 #include "TDialogs.h"
+#include "TMediaSource.h"
 #include "TMessages.h"
 #include "TStatusStrip.h"
 #include "TViewerFiles.h"
@@ -129,8 +130,8 @@ void TMediaViewer::close()
 
 void TMediaViewer::release()
 {
-    // Only when no other file follows at once: GStreamer can hang when an
-    // empty source is followed at once by the next file.
+    // Only when no other file follows: a new file replaces the old one in the
+    // player directly.
     if (player_ && !player_->source().isEmpty())
         player_->setSource(QUrl());
 }
@@ -141,7 +142,7 @@ bool TMediaViewer::open()
     if (!file.isFile() || !file.isReadable())
         return false;
     reportFormat_ = true;
-    Player()->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+    MediaSource::Set(Player(), QUrl::fromLocalFile(file.absoluteFilePath()));
     Player()->play();
     return true;
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+class QMediaPlayer;
+class QUrl;
+
+// Giving Qt Multimedia's GStreamer player a new file without the hang that
+// rapid switching between files once met.
+//
+// QMediaPlayer::setSource (Qt 6.4) sets the new pipeline going and then, still
+// inside the call, seeks it to the start. The pipeline's threads meanwhile find
+// the file's streams, and the player links its video output from the thread
+// that announces a stream. When that announcement falls between the output's
+// joining the pipeline and its start, the seek holds the output while it waits
+// for that thread, and the thread waits for the output: both wait for ever.
+// Holding the announcement until setSource has returned leaves the seek nothing
+// to wait for; the output is linked a moment later, as it would be after a
+// slower file.
+namespace MediaSource {
+
+// player->setSource(url) with the new pipeline's stream announcements held
+// until the call returns.
+void Set(QMediaPlayer* player, const QUrl& url);
+
+} // namespace MediaSource
