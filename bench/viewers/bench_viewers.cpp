@@ -8,6 +8,7 @@
 //  - opening a 20 MB GBK text file in the notepad against reading it and
 //    decoding it with Gbk::decode (goal: <= 5).
 #include "Gbk.h"
+#include "TMediaSource.h"
 #include "TMessages.h"
 #include "TNotepadViewer.h"
 #include "TViewerPages.h"
@@ -80,7 +81,8 @@ struct Bare {
     void Load(const Record& r)
     {
         player.stop();
-        player.setSource(QUrl::fromLocalFile(r.video));
+        // Qt 6.4's setSource alone can hang while switching (TMediaSource.h).
+        MediaSource::Set(&player, QUrl::fromLocalFile(r.video));
         player.play();
         delete movie;
         movie = new QMovie(r.animation);
