@@ -17,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -75,35 +78,50 @@ TEST(MediaSource, HoldsTheNewFilesStreamsUntilSetSourceHasReturned)
 }
 
 // Long: the viewer switching between two clips every 30 ms, as the viewers'
-// benchmark does between two records; MEDIA_SWITCHES sets how many times
-// (1000 by default). Run by hand, offscreen, with --gtest_also_run_disabled_tests
-// and --gtest_filter=MediaViewer.DISABLED_SwitchesBetweenTwoClipsManyTimes;
-// a hang shows as the progress lines stopping.
+// benchmark does between two records. Run by hand, offscreen, with
+// --gtest_also_run_disabled_tests and
+// --gtest_filter=MediaViewer.DISABLED_SwitchesBetweenTwoClipsManyTimes.
+// MEDIA_SWITCHES: how many switches (1000 by default); MEDIA_SPIN: busy threads
+// beside it, so that the player's threads and the main thread are interrupted
+// more often, as the web engine's processes do in the benchmark (best with the
+// run pinned to one core: taskset -c 0). A hang shows as the lines stopping.
 TEST(MediaViewer, DISABLED_SwitchesBetweenTwoClipsManyTimes)
 {
     TwoClips clips;
-    bool ok = false;
-    const int switches = qEnvironmentVariableIntValue("MEDIA_SWITCHES", &ok);
+    bool given = false;
+    const int switches = qEnvironmentVariableIntValue("MEDIA_SWITCHES", &given);
+    const int count = given ? switches : 1000;
     QTabWidget pages;
     pages.resize(800, 600);
     TMediaViewer media(&pages);
     pages.addTab(&media, QStringLiteral("视频播放器"));
     pages.show();
     TScopedMessageRecorder messages;
+    std::atomic<bool> spinning = true;
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < qEnvironmentVariableIntValue("MEDIA_SPIN"); ++i)
+        spinners.emplace_back([&spinning] {
+            volatile unsigned long n = 0;
+            while (spinning)
+                n = n + 1;
+        });
     double slowest = 0;
-    const int count = ok ? switches : 1000;
     for (int i = 0; i < count; ++i) {
         QElapsedTimer load;
         load.start();
         media.LoadMediaViewer(i % 2 ? clips.b : clips.a);
-        slowest = std::max(slowest, load.nsecsElapsed() / 1e6);
+        const double ms = load.nsecsElapsed() / 1e6;
+        slowest = std::max(slowest, ms);
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 30)
             QApplication::processEvents();
-        if ((i + 1) % 50 == 0)
-            std::fprintf(stderr, "%d switches, slowest load %.0f ms\n", i + 1, slowest);
+        std::fprintf(stderr, "switch %d: %.0f ms\n", i + 1, ms);
     }
+    spinning = false;
+    for (std::thread& spinner : spinners)
+        spinner.join();
+    std::fprintf(stderr, "done: %d switches, slowest load %.0f ms\n", count, slowest);
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return media.Player()->playbackState() == QMediaPlayer::PlayingState; }, 15000));
