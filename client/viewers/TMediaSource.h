@@ -18,7 +18,8 @@ class QUrl;
 namespace MediaSource {
 
 // player->setSource(url) with the new pipeline's stream announcements held
-// until the call returns.
+// until the call returns. Slots on the player's sourceChanged run while they
+// are held: they must not stop or replace a player's source.
 void Set(QMediaPlayer* player, const QUrl& url);
 
 } // namespace MediaSource
