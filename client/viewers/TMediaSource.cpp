@@ -1,11 +1,10 @@
 #include "TMediaSource.h"
 
-// GLib before Qt: Qt's keyword macros ("signals", "emit") would clash with it.
-#include <glib-object.h>
-
 #include <QMediaPlayer>
 #include <QObject>
 #include <QUrl>
+
+#include <glib-object.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -13,8 +12,7 @@
 
 namespace {
 
-// Closed while a setSource call sets a new pipeline going; the count lets
-// several players (each in its own setSource) close it at once.
+// The gate: closed while a setSource call sets a new pipeline going.
 std::mutex gateMutex;
 std::condition_variable gateOpened;
 int gateClosed = 0;
