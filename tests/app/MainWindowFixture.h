@@ -4,6 +4,7 @@
 #include "MainUnit.h"
 #include "TLauncher.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 
@@ -11,6 +12,16 @@
 
 #include <functional>
 #include <memory>
+
+// The captions of `actions`, separators left out.
+inline QStringList Captions(const QList<QAction*>& actions)
+{
+    QStringList captions;
+    for (const QAction* action : actions)
+        if (!action->isSeparator())
+            captions.append(action->text());
+    return captions;
+}
 
 // Runs `command`; once a modal window of class W is up, `act` works on it and
 // the window is closed unless `act` closed it. False when no such window came up.

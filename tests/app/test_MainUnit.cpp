@@ -1,6 +1,7 @@
 #include "BrowserFixture.h"
 #include "ChineseTranslation.h"
 #include "MainUnit.h"
+#include "MainWindowFixture.h"
 #include "TCoolBar.h"
 #include "TLauncher.h"
 #include "TestFiles.h"
@@ -37,15 +38,6 @@ struct Window {
     TScopedLauncherRecorder launches;
     TCMainForm form;
 };
-
-QStringList Captions(const QList<QAction*>& actions)
-{
-    QStringList captions;
-    for (const QAction* action : actions)
-        if (!action->isSeparator())
-            captions.append(action->text());
-    return captions;
-}
 
 TEST(MainWindow, InstanceModeComesFromTheFirstParameterOnly)
 {

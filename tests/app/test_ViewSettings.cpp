@@ -28,15 +28,6 @@
 
 namespace {
 
-QStringList Captions(const QList<QAction*>& actions)
-{
-    QStringList captions;
-    for (const QAction* action : actions)
-        if (!action->isSeparator())
-            captions.append(action->text());
-    return captions;
-}
-
 QMenu* SubMenu(QMenu* menu, const QString& caption)
 {
     for (QAction* action : menu->actions())
