@@ -76,7 +76,7 @@ void TTextEditor::SetCursor(Position p, bool select)
 void TTextEditor::Insert(const QString& text, bool typing)
 {
     const auto [from, to] = ordered(anchor_, cursor_);
-    afterEdit(lines_.Replace(from, to, text, typing && from == to));
+    afterEdit(lines_.Replace(from, to, text, typing));
 }
 
 void TTextEditor::SelectAll()
