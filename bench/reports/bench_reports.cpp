@@ -4,17 +4,20 @@
 //    with statements per level) against reading its tables with one plain
 //    select each (goal: <= 3);
 //  - the summary report of a root with 1 000 children of 10 children each,
-//    two summed fields, against the same plain read of its tables (goal: <= 3);
+//    two summed fields, against the reads it needs, run alone: table 0 and
+//    the one grouped select of the children's figures (goal: <= 3);
 //  - PDF writing of the list report: time per record for 10 000 records
 //    against 1 000 (goal: linear, ratio <= 1.2).
 // Beside them, once each, the same two reports with one statement per node
-// and per child's figure, for comparison.
+// and per child's figure, for comparison. A report that does not complete
+// would be timed short: the run then fails, saying which.
 #include "BenchSystem.h"
 #include "TBrowserSession.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
 #include "TReportBuilder.h"
 #include "TReportRender.h"
+#include "TSelectBuilder.h"
 
 #include <QGuiApplication>
 
@@ -22,7 +25,10 @@
 
 namespace {
 
-// Every field printed; in the summary's second table two of them summed.
+// Every field printed; in the summary's second table two of them summed: of
+// Name+K1+K0+Amount, K1 and Amount (SummedFields).
+const QStringList SummedFields{QStringLiteral("K1"), QStringLiteral("Amount")};
+
 QString ReportOptions(const QStringList& tables, bool summed)
 {
     QString print = QStringLiteral("[printOptions]\n"), sum = QStringLiteral("[SumOptions]\n");
@@ -47,10 +53,43 @@ double plainRead(TDBDataModule& db, const QString& connect, const QStringList& t
     });
 }
 
+// Every row of a statement's result, each column read as text, as the report reads them.
+void readAsText(TDBDataModule& db, const QString& connect, const TStatement& statement)
+{
+    TDBQuery q;
+    db.OpenQuery(connect, statement, q);
+    for (q.First(); !q.Eof(); q.Next())
+        for (int c = 0; c < q.FieldCount(); ++c)
+            q.AsString(c);
+}
+
+// The reads the summary report of a root must make, run alone: table 0 with
+// the statement the report lists the children with, and the one grouped select
+// that gives every child the sums of its own children.
+double summaryReads(TDBDataModule& db, const TBrowserSession& s, const QStringList& summed)
+{
+    const TSelectBuilder builder(s.Catalogue, s.TablePrefix, s.ViewRecFlag);
+    const TStatement children = builder.BuildViewSelect(0, {}, {}, false, true);
+    TStatement figures;
+    figures.Text = QStringLiteral("select ") + s.KeyField(0) + QStringLiteral(" as myParent");
+    for (qsizetype i = 0; i < summed.size(); ++i)
+        figures.Text += QStringLiteral(", sum(%1) as f%2").arg(summed[i]).arg(i);
+    figures.Text += QStringLiteral(" from ") + s.QualifiedTable(1) + s.ViewFilter() +
+                    QStringLiteral(" group by ") + s.KeyField(0);
+    const QString& connect = s.Catalogue.ConnectString;
+    return MedianMs(5, [&] {
+        readAsText(db, connect, children);
+        readAsText(db, connect, figures);
+    });
+}
+
 struct Report {
     TReportStream stream;
     double ms = 0;
 };
+
+// The reports that did not complete, one line each.
+QStringList incomplete;
 
 void run(const QString& backend, const QString& connect, const QString& folder, TDBDataModule& db)
 {
@@ -91,21 +130,30 @@ void run(const QString& backend, const QString& connect, const QString& folder, 
     std::unique_ptr<TBrowserSession> sums = open(2);
     const auto rootOf = [](TBrowserSession& s) { return s.OpenSystemRoot; };
 
+    using Statements = TReportBuilder::Statements;
     // The walks take the node; build from each session's open root.
     const auto buildAt = [&](TBrowserSession& s, TReportKind kind, TReportBuilder::Statements mode,
                              int runs) {
         Report r;
+        TReportBuilder::Outcome outcome = TReportBuilder::Complete;
         r.ms = MedianMs(runs, [&] {
             TReportRecorder recorder;
             TReportBuilder builder(s, db, recorder);
             builder.Mode = mode;
-            builder.Build(rootOf(s), kind);
+            const TReportBuilder::Outcome o = builder.Build(rootOf(s), kind);
+            if (o != TReportBuilder::Complete)
+                outcome = o;
             r.stream = std::move(recorder.Stream);
         });
+        if (outcome != TReportBuilder::Complete)
+            incomplete.append(
+                QStringLiteral("%1: the %2 report of %3%4 %5")
+                    .arg(backend, kind == TReportKind::List ? u"list" : u"summary",
+                         s.Tree.Text(rootOf(s)),
+                         mode == Statements::PerNode ? u", one statement per node," : u"",
+                         outcome == TReportBuilder::Stopped ? u"stopped early" : u"was cancelled"));
         return r;
     };
-    using Statements = TReportBuilder::Statements;
-
     const double listRead = plainRead(db, connect, list);
     const Report listReport = buildAt(*lists, TReportKind::List, Statements::PerLevel, 5);
     const Report listPerNode = buildAt(*lists, TReportKind::List, Statements::PerNode, 1);
@@ -115,12 +163,12 @@ void run(const QString& backend, const QString& connect, const QString& folder, 
                 listPerNode.ms, listPerNode.ms / listReport.ms,
                 listPerNode.stream == listReport.stream ? "" : " DIFFERENT STREAMS");
 
-    const double sumRead = plainRead(db, connect, summary);
+    const double sumRead = summaryReads(db, *sums, SummedFields);
     const Report sumReport = buildAt(*sums, TReportKind::Summary, Statements::PerLevel, 5);
     const Report sumPerChild = buildAt(*sums, TReportKind::Summary, Statements::PerNode, 1);
-    std::printf("%s: summary report of 1 000 x 10 records, 2 summed fields %.1f ms, limit (2 "
-                "plain selects) %.1f ms, ratio %.2f (goal <= 3); statements per child %.1f ms "
-                "(%.0f times slower)%s\n",
+    std::printf("%s: summary report of 1 000 x 10 records, 2 summed fields %.1f ms, limit (table "
+                "0 and the grouped select, read alone) %.1f ms, ratio %.2f (goal <= 3); "
+                "statements per child %.1f ms (%.0f times slower)%s\n",
                 qPrintable(backend), sumReport.ms, sumRead, sumReport.ms / sumRead, sumPerChild.ms,
                 sumPerChild.ms / sumReport.ms,
                 sumPerChild.stream == sumReport.stream ? "" : " DIFFERENT STREAMS");
@@ -153,5 +201,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     RunOnEveryDatabase(run);
-    return 0;
+    for (const QString& line : incomplete)
+        std::printf("FAILED: %s: its time measures less than the whole report\n", qPrintable(line));
+    return incomplete.isEmpty() ? 0 : 1;
 }
