@@ -186,8 +186,8 @@ TEST_F(Package, DependsOnWhatTheProgramsLoadAndOnNothingForBuildingOrTesting)
           "gstreamer1.0-plugins-good", "gstreamer1.0-libav", "fonts-wqy-zenhei", "xdg-utils"})
         EXPECT_TRUE(depends.contains(needed)) << needed;
     // Linked: found by dpkg-shlibdeps.
-    for (const char* linked :
-         {"libqt6core6", "libqt6widgets6", "libqt6sql6", "libqt6network6", "libsodium23", "libc6"})
+    for (const char* linked : {"libqt6core6", "libqt6widgets6", "libqt6sql6", "libqt6network6",
+                               "libsodium23", "libc6", "libmdb3"})
         EXPECT_TRUE(depends.contains(linked)) << linked;
     static const QRegularExpression forBuilding(
         "-dev$|^cmake|^ninja|^g\\+\\+|^clang|googletest|^libgtest|^libbenchmark|^postgresql$|"

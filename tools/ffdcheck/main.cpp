@@ -2,6 +2,7 @@
 #include "BrowseCommands.h"
 #include "CatalogueJson.h"
 #include "ProjectCheck.h"
+#include "TAccessImport.h"
 #include "TDBDataModule.h"
 #include "TINIParams.h"
 #include "TProgramFolders.h"
@@ -34,10 +35,16 @@ const QString Usage = QStringLiteral(
     "       ffdcheck report system.ini --system NAME [--node KEYS] --kind list|summary\n"
     "                     --out FILE.pdf|FILE.odt|FILE.txt [--recycle-bin]\n"
     "                                     write the print command's report of a node\n"
+    "       ffdcheck import-access SOURCE.mdb --to TARGET [--overwrite] [--password-file FILE]\n"
+    "                                     copy an Access database's tables into TARGET:\n"
+    "                                     a SQLite file, or Provider=PostgreSQL;...\n"
     "       ffdcheck --help | --version\n"
     "check prints one line per problem; exit status 0 clean, 1 problems, 2 usage\n"
     "tree, query and report: exit status 0 done, 1 a database failed (message on stderr),\n"
     "2 usage; report also 1 when its file could not be written\n"
+    "import-access: exit status 0 done, 1 the source cannot be read or the target\n"
+    "written (the reason on stderr), 2 usage; a server's password comes from\n"
+    "--password-file (its first line) or libpq's environment (PGPASSWORD, PGPASSFILE)\n"
     "A project file outside a program folder takes relative database paths from\n"
     "the folder Client reads: beside ffdcheck when system.ini is there, else the\n"
     "user's data folder (~/.local/share/Shell).");
@@ -115,6 +122,43 @@ int browse(const QString& command, const QString& file, const QStringList& rest)
     return RunQuery(file, options);
 }
 
+// import-access SOURCE --to TARGET [--overwrite] [--password-file FILE]
+int importAccess(const QString& source, const QStringList& rest)
+{
+    TAccessImport::Options options;
+    options.Source = source;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString& option = rest[i];
+        if (option == "--overwrite") {
+            options.Overwrite = true;
+            continue;
+        }
+        QString* value = option == "--to"              ? &options.Target
+                         : option == "--password-file" ? &options.PasswordFile
+                                                       : nullptr;
+        if (!value)
+            return usage("unknown option: " + option);
+        if (i + 1 >= rest.size())
+            return usage(option + " needs a value");
+        *value = rest[++i];
+    }
+    if (options.Target.isEmpty())
+        return usage("import-access needs --to TARGET");
+    auto line = [](FILE* stream) {
+        return [stream](const QString& text) {
+            std::fprintf(stream, "%s\n", text.toUtf8().constData());
+            std::fflush(stream);
+        };
+    };
+    TAccessImport import(line(stdout), line(stderr));
+    if (import.Run(options))
+        return 0;
+    if (import.failure() == TAccessImport::Failure::Usage)
+        return usage(import.Error());
+    std::fprintf(stderr, "ffdcheck: %s\n", import.Error().toUtf8().constData());
+    return ExitProblems;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -138,6 +182,8 @@ int main(int argc, char* argv[])
 
     const QString& command = args[0];
     const QString& file = args[1];
+    if (command == "import-access")
+        return importAccess(file, args.mid(2));
     const bool browsing = command == "tree" || command == "query" || command == "report";
     if (command != "catalogue" && command != "systems" && command != "check" && !browsing)
         return usage("unknown command");
