@@ -1,6 +1,7 @@
 // Where the programs keep their files: beside the program for a portable
 // folder, the user's folders for an installed copy.
 #include "TProgramFolders.h"
+#include "TUnwritable.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -8,13 +9,8 @@
 #include <QFileInfo>
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace {
 
@@ -92,12 +88,13 @@ TEST(ClientFolder, AnInstalledProgramFillsTheUsersFolderOnItsFirstStartOnly)
     EXPECT_EQ(TProgramFolders::ClientFolder(t.bin), t.user);
     EXPECT_FALSE(QFileInfo::exists(t.user));
 
-    // First start: the demo is copied, and the user may edit the copy.
+    // First start: the demo is copied, and the user may edit the copy. Its
+    // mode says so; asking the system would say yes to root for any file.
     EXPECT_EQ(TProgramFolders::PrepareClientFolder(t.bin), t.user);
     for (const auto& [name, bytes] : TInstalled::Files) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(ReadAll(t.user + name), bytes);
-        EXPECT_TRUE(QFileInfo(t.user + name).isWritable());
+        EXPECT_TRUE(QFile::permissions(t.user + name) & QFile::WriteOwner);
     }
 
     // Second start: the user's files are read as they are, not filled again.
@@ -133,61 +130,6 @@ TEST(InstalledDataFolder, IsShareShellBesideTheProgramsFolder)
     EXPECT_EQ(TProgramFolders::InstalledDataFolder("/opt/x/bin"), "/opt/x/share/shell");
     EXPECT_EQ(TProgramFolders::InstalledDataFolder("/usr/bin/"), "/usr/share/shell");
 }
-
-// Makes a folder unwritable for this process while it lives: by its mode for
-// an ordinary user, by a read-only bind mount in a mount namespace of the
-// process's own for root, whom modes do not stop. Problem() says why it could not.
-class TUnwritable {
-public:
-    explicit TUnwritable(const QString& folder) : folder_(folder), path_(QFile::encodeName(folder))
-    {
-        if (::geteuid() != 0) {
-            if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
-                problem_ = QStringLiteral("cannot change the mode of ") + folder;
-            return;
-        }
-        static bool ownNamespace = false;
-        if (!ownNamespace) {
-            if (::unshare(CLONE_NEWNS) != 0) {
-                fail("unshare(CLONE_NEWNS)");
-                return;
-            }
-            // Nothing mounted here may reach the machine's own mount table.
-            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-                fail("making / private");
-                return;
-            }
-            ownNamespace = true;
-        }
-        if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0) {
-            fail("bind mount");
-            return;
-        }
-        mounted_ = true;
-        if (::mount(nullptr, path_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                    nullptr) != 0) {
-            fail("read-only remount");
-            return;
-        }
-    }
-    ~TUnwritable()
-    {
-        if (mounted_)
-            ::umount(path_.constData());
-        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QString& Problem() const { return problem_; }
-
-private:
-    void fail(const char* what)
-    {
-        problem_ = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    QString folder_;
-    QByteArray path_;
-    bool mounted_ = false;
-    QString problem_;
-};
 
 struct TReceivedCase {
     const char* what;

@@ -2,6 +2,7 @@
 // the PDF and the word processor's own conversion of the .odt through the
 // poppler tools.
 #include "ReportFixture.h"
+#include "TUnwritable.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace {
 
@@ -106,18 +105,6 @@ TEST_P(FfdcheckReport, WrongUseFailuresAndUnwritableFolders)
                   .exitCode,
               2);
 
-    // A folder without write permission: a message, exit 1, no file.
-    QDir(r.f.Folder.Path()).mkdir("locked");
-    const QString locked = r.f.Folder.Path("locked");
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    for (const char* name : {"r.pdf", "r.odt", "r.txt"}) {
-        if (::geteuid() == 0)
-            break; // root writes anywhere: the case below stands for it
-        const ToolRun done = r.report({"--kind", "list", "--out", locked + "/" + name});
-        EXPECT_EQ(done.exitCode, 1) << name;
-        EXPECT_TRUE(done.err.contains(locked)) << done.err.toStdString();
-        EXPECT_TRUE(QDir(locked).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    }
     // Folders that nobody writes, root included: /proc, and one that does not exist.
     const ToolRun proc = r.report({"--kind", "summary", "--out", "/proc/report.pdf"});
     EXPECT_EQ(proc.exitCode, 1);
@@ -126,8 +113,21 @@ TEST_P(FfdcheckReport, WrongUseFailuresAndUnwritableFolders)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("none/r.pdf")) << missing.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(r.f.Folder.Path("none")));
-    QFile::setPermissions(locked,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A folder that refuses writes, to root as well: a message, exit 1, and
+    // no file, not even a partial one.
+    QDir(r.f.Folder.Path()).mkdir("locked");
+    const QString locked = r.f.Folder.Path("locked");
+    const TUnwritable unwritable(locked);
+    if (!unwritable.Problem().isEmpty())
+        GTEST_SKIP() << "no way to make a folder unwritable here: "
+                     << unwritable.Problem().toStdString();
+    for (const char* name : {"r.pdf", "r.odt", "r.txt"}) {
+        const ToolRun done = r.report({"--kind", "list", "--out", locked + "/" + name});
+        EXPECT_EQ(done.exitCode, 1) << name;
+        EXPECT_TRUE(done.err.contains(locked)) << done.err.toStdString();
+        EXPECT_TRUE(QDir(locked).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
 }
 
 TEST_P(FfdcheckReport, AFailingStatementWritesNothing)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Makes a folder unwritable for this process and the programs it starts while
+// it lives: by its mode for an ordinary user, by a read-only bind mount in a
+// mount namespace of the process's own for root, whom modes do not stop.
+// Problem() says why it could not.
+class TUnwritable {
+public:
+    explicit TUnwritable(const QString& folder);
+    ~TUnwritable();
+    TUnwritable(const TUnwritable&) = delete;
+    TUnwritable& operator=(const TUnwritable&) = delete;
+
+    const QString& Problem() const { return problem_; }
+
+private:
+    void fail(const char* what);
+
+    QString folder_;
+    QByteArray path_;
+    bool mounted_ = false;
+    QString problem_;
+};
