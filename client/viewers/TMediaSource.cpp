@@ -6,6 +6,7 @@
 
 #include <glib-object.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -16,6 +17,7 @@ namespace {
 std::mutex gateMutex;
 std::condition_variable gateOpened;
 int gateClosed = 0;
+std::atomic<int> heldAnnouncements = 0;
 
 // On the pipeline's thread, before the player's own handler: the decoder of a
 // file (uridecodebin) announcing a stream waits while the gate is closed.
@@ -24,6 +26,8 @@ gboolean holdAnnouncement(GSignalInvocationHint*, guint, const GValue* params, g
     const auto* element = static_cast<const GObject*>(g_value_get_object(&params[0]));
     if (element && std::strcmp(G_OBJECT_TYPE_NAME(element), "GstURIDecodeBin") == 0) {
         std::unique_lock lock(gateMutex);
+        if (gateClosed > 0)
+            ++heldAnnouncements;
         gateOpened.wait(lock, [] { return gateClosed == 0; });
     }
     return TRUE; // stays installed
@@ -67,4 +71,9 @@ void MediaSource::Set(QMediaPlayer* player, const QUrl& url)
         }
         gateOpened.notify_all();
     }
+}
+
+int MediaSource::HeldAnnouncements()
+{
+    return heldAnnouncements;
 }

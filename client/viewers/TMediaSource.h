@@ -22,4 +22,8 @@ namespace MediaSource {
 // are held: they must not stop or replace a player's source.
 void Set(QMediaPlayer* player, const QUrl& url);
 
+// How many stream announcements have found the gate closed and waited, over
+// the run: a test that holds setSource up learns from it that the hold was met.
+int HeldAnnouncements();
+
 } // namespace MediaSource

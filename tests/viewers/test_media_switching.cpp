@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QTabWidget>
@@ -40,9 +41,9 @@ struct TwoClips {
 // The hang needed the main thread to be held up inside setSource just after the
 // new pipeline had started (a busy machine does that now and then) while the
 // pipeline's thread announced the file's video stream. Here the main thread is
-// held up there on purpose: the announcement, and with it the linking of the
-// video output, must wait until setSource has returned, for a first file and
-// for one that replaces it.
+// held up there on purpose until the decoder has announced a stream, which
+// must then wait: the video output is not linked until setSource has
+// returned, for a first file and for one that replaces it.
 TEST(MediaSource, HoldsTheNewFilesStreamsUntilSetSourceHasReturned)
 {
     TwoClips clips;
@@ -51,20 +52,30 @@ TEST(MediaSource, HoldsTheNewFilesStreamsUntilSetSourceHasReturned)
     player.setVideoOutput(&video);
     bool inside = false;
     int heldUp = 0;
+    bool announcedWhileHeld = false;
     bool videoWhileInside = false;
     QObject::connect(&player, &QMediaPlayer::sourceChanged, [&] {
         if (!inside)
             return;
         ++heldUp;
-        QThread::msleep(1500);
+        const int before = MediaSource::HeldAnnouncements();
+        QDeadlineTimer deadline(30000);
+        while (MediaSource::HeldAnnouncements() == before && !deadline.hasExpired())
+            QThread::msleep(10);
+        announcedWhileHeld = MediaSource::HeldAnnouncements() > before;
+        // A moment for an output linked in spite of the hold to show.
+        QThread::msleep(300);
         videoWhileInside = videoWhileInside || player.hasVideo();
     });
     for (const QString& clip : {clips.a, clips.b}) {
         inside = true;
         heldUp = 0;
+        announcedWhileHeld = false;
         MediaSource::Set(&player, QUrl::fromLocalFile(clip));
         inside = false;
         ASSERT_GT(heldUp, 0) << "setSource no longer reports the new source before it returns";
+        ASSERT_TRUE(announcedWhileHeld)
+            << clip.toStdString() << ": no stream announced while setSource was held up";
         EXPECT_FALSE(videoWhileInside) << clip.toStdString();
         player.play();
         EXPECT_TRUE(QTest::qWaitFor(

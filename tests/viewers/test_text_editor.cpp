@@ -42,14 +42,19 @@ struct Shown {
         const QKeyCombination combination = QKeySequence(standard)[0];
         QTest::keyClick(editor, combination.key(), combination.keyboardModifiers());
     }
-    QPoint at(P p) const
+    // Where a click lands on each position: just right of where the editor
+    // draws its cursor there, in the viewport. Taken before the clicks, since
+    // asking moves the cursor; it ends at the start of the text.
+    QList<QPoint> at(const QList<P>& positions) const
     {
-        // Just after the left edge of the character after `p`, in the viewport.
-        const QString& line = editor->Lines().Line(p.line);
-        const int x = 4 + QFontMetrics(editor->font()).horizontalAdvance(line.left(p.column)) + 1;
-        const int height = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().height();
-        const int row = int(p.line - editor->FirstShownLine());
-        return {x, 4 + row * height + height / 2};
+        QList<QPoint> points;
+        for (const P& p : positions) {
+            editor->SetCursor(p);
+            const QRect caret = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            points.append(editor->viewport()->mapFrom(editor, caret.center()) + QPoint(1, 0));
+        }
+        editor->SetCursor({0, 0});
+        return points;
     }
 };
 
@@ -195,23 +200,26 @@ TEST(TextEditor, MouseClicksPlaceTheCursorAndDragsAndDoubleClicksSelect)
     Shown shown(QStringLiteral("hello world\nsecond line\nthird"));
     TTextEditor& e = *shown.editor;
     QWidget* view = e.viewport();
-    QTest::mouseClick(view, Qt::LeftButton, {}, shown.at({1, 3}));
+    const QList<QPoint> points = shown.at({{1, 3}, {2, 0}, {0, 0}, {0, 6}, {1, 6}, {0, 8}});
+    const QPoint l1c3 = points[0], l2 = points[1], l0 = points[2], l0c6 = points[3],
+                 l1c6 = points[4], l0c8 = points[5];
+    QTest::mouseClick(view, Qt::LeftButton, {}, l1c3);
     EXPECT_EQ(e.Cursor(), (P{1, 3}));
-    QTest::mouseClick(view, Qt::LeftButton, {}, {view->width() - 5, shown.at({2, 0}).y()});
+    QTest::mouseClick(view, Qt::LeftButton, {}, {view->width() - 5, l2.y()});
     EXPECT_EQ(e.Cursor(), (P{2, 5}));
     // Shift and a click take the selection back to the first line.
-    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, {1, shown.at({0, 0}).y()});
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, {1, l0.y()});
     EXPECT_EQ(e.SelectedText(), QStringLiteral("hello world\nsecond line\nthird"));
 
     // A drag from line 0 to line 1 selects between.
-    QTest::mousePress(view, Qt::LeftButton, {}, shown.at({0, 6}));
-    QMouseEvent move(QEvent::MouseMove, shown.at({1, 6}), view->mapToGlobal(shown.at({1, 6})),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QTest::mousePress(view, Qt::LeftButton, {}, l0c6);
+    QMouseEvent move(QEvent::MouseMove, l1c6, view->mapToGlobal(l1c6), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(view, &move);
-    QTest::mouseRelease(view, Qt::LeftButton, {}, shown.at({1, 6}));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, l1c6);
     EXPECT_EQ(e.SelectedText(), QStringLiteral("world\nsecond"));
 
-    QTest::mouseDClick(view, Qt::LeftButton, {}, shown.at({0, 8}));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, l0c8);
     EXPECT_EQ(e.SelectedText(), QStringLiteral("world"));
 }
 

@@ -16,11 +16,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QMovie>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -353,10 +355,13 @@ TEST(PictureViewer, TogglesFlipTwiceAndRescaleWithoutReadingAgain)
     // reported with the reader's own error and the picture stays.
     picture.SpeedButton30Click();
     EXPECT_EQ(picture.Picture().size(), QSize(40, 20));
-    dialogs.files = {folder.WriteBytes(QStringLiteral("no.png"), "not a picture")};
+    const QString notPicture = folder.WriteBytes(QStringLiteral("no.png"), "not a picture");
+    QImageReader reader(notPicture);
+    ASSERT_TRUE(reader.read().isNull());
+    ASSERT_FALSE(reader.errorString().isEmpty());
+    dialogs.files = {notPicture};
     picture.SpeedButton30Click();
-    ASSERT_EQ(messages.entries.size(), 1);
-    EXPECT_NE(messages.entries[0].text, "无效的图象格式！");
+    EXPECT_EQ(messages.Texts(), QStringList{reader.errorString()});
     EXPECT_EQ(picture.Picture().size(), QSize(40, 20));
     EXPECT_EQ(picture.CurrentPath(), path);
 
@@ -450,7 +455,11 @@ TEST(WebViewer, LoadsALocalPageAndTurnsDownMissingOnes)
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
     EXPECT_TRUE(ok);
-    EXPECT_FALSE(view->title().isEmpty());
+    // The title the page gives itself, decoded as the page says.
+    const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("<title>(.+)</title>"))
+                                              .match(QString::fromUtf8(ReadAll(Demo("html"))));
+    ASSERT_TRUE(title.hasMatch());
+    EXPECT_EQ(view->title(), title.captured(1));
     EXPECT_EQ(view->url(), QUrl::fromLocalFile(Demo("html")));
     EXPECT_EQ(web.EditWeb->text(), "http://") << "the address box keeps its text";
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
