@@ -1,6 +1,8 @@
 #include "TConnectString.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -86,6 +88,44 @@ QString rawValue(const TConnectString::Pair& p)
     return p.value;
 }
 
+bool startsWith(const QString& value, const char* prefix)
+{
+    return value.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+// A file named in a project file as found here: project files written on
+// Windows separate folders with "\", and relative paths start at the program
+// folder.
+QString localFile(QString file, const QString& programFolder)
+{
+    file.replace(u'\\', u'/');
+    if (QDir::isRelativePath(file))
+        file = QDir(programFolder).filePath(file);
+    return QDir::cleanPath(file);
+}
+
+// An Access file on a Windows drive or share is looked for in the program
+// folder's "Data", where it is copied to be imported.
+QString localAccessFile(QString file, const QString& programFolder)
+{
+    file.replace(u'\\', u'/');
+    static const QRegularExpression windows(QStringLiteral("^([A-Za-z]:/|//)"));
+    if (windows.match(file).hasMatch())
+        file = QStringLiteral("Data/") + file.section(u'/', -1);
+    return localFile(file, programFolder);
+}
+
+// The command that imports an Access file, and the string that then reaches its copy.
+QString importAdvice(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString target = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".db");
+    return QStringLiteral("此系统的数据库是 Access 文件 %1，须先导入才能打开。请运行：\n"
+                          "ffdcheck import-access \"%1\" --to \"%2\"\n"
+                          "再把项目文件中的 ConnectString 改为：Provider=SQLite;Data Source=%2")
+        .arg(file, target);
+}
+
 } // namespace
 
 QString TConnectString::Value(const QString& key) const
@@ -162,6 +202,12 @@ TConnectString TConnectString::Parse(const QString& text, const QString& program
     // Which database: Provider first, then DSN or a Driver of its own, else SQLite.
     const QString providerName = valueOf(cs.pairs_, {"Provider"});
     const QString driverName = valueOf(cs.pairs_, {"Driver"});
+    if (startsWith(providerName, "Microsoft.Jet.OLEDB") ||
+        startsWith(providerName, "Microsoft.ACE.OLEDB") ||
+        (providerName.isNull() && startsWith(driverName, "Microsoft Access Driver"))) {
+        cs.accessFile_ = localAccessFile(valueOf(cs.pairs_, {"Data Source", "DBQ"}), programFolder);
+        return fail(importAdvice(cs.accessFile_));
+    }
     const bool hasDsn = !valueOf(cs.pairs_, {"DSN"}).isNull();
     if (!providerName.isNull()) {
         if (!providerByName(providerName, cs.provider_))
@@ -180,13 +226,8 @@ TConnectString TConnectString::Parse(const QString& text, const QString& program
         QString file = valueOf(cs.pairs_, {"Data Source", "Database"});
         if (file.isEmpty())
             return fail(QStringLiteral("no Data Source (the database file)"));
-        if (file != u":memory:") {
-            // Project files written on Windows separate folders with "\".
-            file.replace(u'\\', u'/');
-            if (QDir::isRelativePath(file))
-                file = QDir(programFolder).filePath(file);
-            file = QDir::cleanPath(file);
-        }
+        if (file != u":memory:")
+            file = localFile(file, programFolder);
         cs.database_ = file;
         cs.options_ = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
         break;

@@ -11,6 +11,10 @@
 // `Provider` (or `Driver`) chooses the database: "SQLite" (also the default),
 // "PostgreSQL", "MySQL" or "ODBC". A string with `DSN=`, or a `Driver` of its
 // own (not one of those names), goes to ODBC as it stands.
+//
+// Access files (Jet and ACE providers, the Access ODBC driver) are not opened
+// in place: such a string is refused, and Error() tells in Chinese how to
+// import the file.
 class TConnectString {
 public:
     enum class Provider { SQLite, PostgreSQL, MySQL, ODBC };
@@ -42,6 +46,9 @@ public:
     // Driver options for QSqlDatabase::setConnectOptions.
     const QString& ConnectOptions() const { return options_; }
 
+    // The Access file the string names (as resolved here), or empty.
+    const QString& AccessFile() const { return accessFile_; }
+
     const QList<Pair>& Pairs() const { return pairs_; }
     // The value of the last pair named `key` (any letter case), or a null string.
     QString Value(const QString& key) const;
@@ -56,4 +63,5 @@ private:
     QString password_;
     QString options_;
     QList<Pair> pairs_;
+    QString accessFile_;
 };

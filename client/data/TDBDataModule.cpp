@@ -186,7 +186,9 @@ bool TDBDataModule::Connect(const QString& connectString)
         }
     }
     if (!ok) {
-        TMessages::Instance().Error(ConnectFailedText);
+        // An Access file cannot be opened at all: say how to import it instead.
+        TMessages::Instance().Error(parsed.AccessFile().isEmpty() ? ConnectFailedText
+                                                                  : parsed.Error());
         return false;
     }
     currentConnectString_ = connectString;

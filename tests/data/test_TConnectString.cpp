@@ -111,4 +111,47 @@ TEST(ConnectString, KeepsEveryPairAndLooksUpAnyCase)
     EXPECT_TRUE(cs.Value("none").isNull());
 }
 
+struct AccessCase {
+    const char* name;
+    const char* text;
+    const char* file;
+};
+
+class AccessStrings : public testing::TestWithParam<AccessCase> {};
+
+// Access files are imported, not opened: the reason gives the command that
+// imports this very file, and the string that then reaches its copy.
+TEST_P(AccessStrings, AreRefusedWithTheImportCommand)
+{
+    const TConnectString cs =
+        TConnectString::Parse(QString::fromUtf8(GetParam().text), "/opt/shell/");
+    EXPECT_FALSE(cs.IsValid());
+    const QString file = QString::fromUtf8(GetParam().file);
+    EXPECT_EQ(cs.AccessFile(), file);
+    const QString db = file.section('.', 0, -2) + ".db";
+    EXPECT_EQ(cs.Error(),
+              u"此系统的数据库是 Access 文件 "_qs + file +
+                  u"，须先导入才能打开。请运行：\nffdcheck import-access \""_qs + file +
+                  "\" --to \"" + db +
+                  u"\"\n再把项目文件中的 ConnectString 改为：Provider=SQLite;Data Source="_qs + db);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConnectString, AccessStrings,
+    testing::Values(
+        AccessCase{"JetOnAWindowsDrive",
+                   "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\data\\x.mdb",
+                   "/opt/shell/Data/x.mdb"},
+        AccessCase{
+            "AceRelative",
+            "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=Data\\学生.accdb;Persist Security "
+            "Info=False",
+            "/opt/shell/Data/学生.accdb"},
+        AccessCase{"JetOnAShare", "provider=microsoft.jet.oledb.3.51;data source=\\\\srv\\s\\b.mdb",
+                   "/opt/shell/Data/b.mdb"},
+        AccessCase{"AccessOdbcDriver",
+                   "Driver={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=/srv/a b.mdb;UID=admin",
+                   "/srv/a b.mdb"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "TBrowControl.h"
+#include "TConnectString.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
 #include "TINIParams.h"
@@ -563,6 +564,20 @@ TEST(DataModuleSQLite, RelativeFileIsFoundBelowTheProgramFolder)
     check = QSqlDatabase();
     QSqlDatabase::removeDatabase("relative-check");
     EXPECT_TRUE(messages.entries.isEmpty());
+}
+
+// An Access project shows how to import its file, not the connection message.
+TEST(DataModuleAccess, AccessFileIsToldToBeImported)
+{
+    TScopedMessageRecorder messages;
+    TDBDataModule module("/opt/shell/");
+    const QString cs = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=Data\\x.mdb";
+    EXPECT_FALSE(module.Connect(cs));
+    ASSERT_EQ(messages.entries.size(), 1);
+    EXPECT_EQ(messages.entries[0].kind, MsgKind::Error);
+    EXPECT_EQ(messages.entries[0].text, TConnectString::Parse(cs, "/opt/shell/").Error());
+    EXPECT_TRUE(messages.entries[0].text.contains(
+        "ffdcheck import-access \"/opt/shell/Data/x.mdb\" --to \"/opt/shell/Data/x.db\""));
 }
 
 TEST(DataModulePostgreSQL, TableWithoutColumnsIsAWarning)

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenConnection,
     testing::Values(
         BrokenCase{"Empty", ""}, BrokenCase{"Garbage", "this is not a connection string"},
-        BrokenCase{"UnknownProvider", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"},
+        BrokenCase{"UnknownProvider", "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=a"},
         BrokenCase{"UnclosedQuote", "Provider=SQLite;Data Source=\"/tmp/a.db"},
         BrokenCase{"MissingSQLiteFile", "Provider=SQLite;Data Source=/nonexistent/dir/a.db"},
         BrokenCase{"MissingRelativeFile", "Data Source=Data\\none.db"},

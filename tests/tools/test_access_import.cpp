@@ -392,6 +392,43 @@ TEST(AccessImportCommand, ServerTablesRefusedUnlessOverwrite)
     EXPECT_EQ(db->Rows("select count(*) from student"), Rows({{"2"}}));
 }
 
+// ffdcheck check on an Access project gives the command that imports its
+// file; run as given, it makes the copy that the advised string then reaches.
+TEST(AccessProject, CheckGivesTheCommandThatImportsItsFile)
+{
+    REQUIRE_ACCESS_FIXTURE(source, "student.mdb");
+    TTestFolder folder;
+    folder.WriteBytes("Data/student.mdb", ReadAll(source));
+    folder.WriteGbk("system.ini", "[ToolsOptions]\nToolCount=1\n[ToolsRunOptions]\nTool0=stu\n"
+                                  "[ToolsNameOptions]\nstu=学生\n");
+    const QString project = folder.WriteGbk(
+        "Projects/stu/stu.FFD",
+        "[DatabaseOptions]\nConnectString=Provider=Microsoft.Jet.OLEDB.4.0;Data "
+        "Source=D:\\学校\\student.mdb\nTableCount=1\n[TableDetailOptions]\nTableName0=student\n");
+    ToolRun run = ffdcheck({"check", project});
+    EXPECT_EQ(run.exitCode, 1);
+    const QString file = QDir(folder.Path()).filePath("Data/student.mdb");
+    const QString command =
+        "ffdcheck import-access \"" + file + "\" --to \"" + file.section('.', 0, -2) + ".db\"";
+    ASSERT_TRUE(run.out.contains(command)) << run.out.toStdString();
+    ASSERT_TRUE(run.out.contains(u"须先导入"_qs));
+
+    run = ffdcheck(QProcess::splitCommand(command).mid(1));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString advised = run.out.isEmpty() ? QString() : ffdcheck({"check", project}).out;
+    const QString newString =
+        advised.section(u"ConnectString 改为："_qs, 1).section('\n', 0, 0).trimmed();
+    ASSERT_EQ(newString, "Provider=SQLite;Data Source=" + file.section('.', 0, -2) + ".db");
+    folder.WriteGbk("Projects/stu/stu.FFD",
+                    "[DatabaseOptions]\nConnectString=" + newString +
+                        "\nTableCount=1\n[TableDetailOptions]\nTableName0=student\n"
+                        "[TableIndexOptions]\nstudent=sid\n[TableTreeNameOptions]\nstudent=sname\n"
+                        "[FieldNameOptions]\nstudent=sid+sname\n");
+    // Reached now: what is left is the table's own business (no RecFlag yet).
+    run = ffdcheck({"check", project});
+    EXPECT_EQ(run.out.trimmed(), "table student: has no RecFlag column") << run.err.toStdString();
+}
+
 // A progress line comes at the interval asked for, with the rows so far.
 TEST(AccessImportProgress, ReportsRowsSoFar)
 {
