@@ -2,11 +2,15 @@
 //  - switching between two records that address all five viewers (a video,
 //    an animation, a 1600 x 1200 picture, a page and a 200 KB GBK text each),
 //    against loading the same files into the bare Qt classes the viewers
-//    stand on (goal: <= 1.5). The players and the page load on their own
-//    after the call; both sides are timed up to the return of the load and
-//    let the event loop run between switches;
+//    stand on (goal: <= 1.5); and each viewer alone against its own bare
+//    class, the notepad against reading and decoding its file, so that a
+//    slower viewer shows in its own figure and not only diluted among the
+//    five. The players and the page load on their own after the call; both
+//    sides are timed up to the return of the load and let the event loop run
+//    between switches;
 //  - opening a 20 MB GBK text file in the notepad against reading it and
 //    decoding it with Gbk::decode (goal: <= 5).
+// A message from a viewer (a file it could not load) fails the run.
 #include "Gbk.h"
 #include "TMediaSource.h"
 #include "TMessages.h"
@@ -68,6 +72,8 @@ Record writeRecord(const TTestFolder& folder, const QString& tag)
 }
 
 // The bare classes, loaded as a program without the viewers would load them.
+// The notepad draws the text it holds itself, lazily: its bare work is
+// reading and decoding the file.
 struct Bare {
     QMediaPlayer player;
     QVideoWidget video;
@@ -75,25 +81,60 @@ struct Bare {
     QMovie* movie = nullptr;
     QLabel picture;
     QWebEngineView web;
-    QPlainTextEdit text;
+    QString text;
 
     Bare() { player.setVideoOutput(&video); }
-    void Load(const Record& r)
+    void LoadVideo(const Record& r)
     {
         player.stop();
         // Qt 6.4's setSource alone can hang while switching (TMediaSource.h).
         MediaSource::Set(&player, QUrl::fromLocalFile(r.video));
         player.play();
+    }
+    void LoadAnimation(const Record& r)
+    {
         delete movie;
         movie = new QMovie(r.animation);
         movieLabel.setMovie(movie);
         movie->start();
+    }
+    void LoadPicture(const Record& r)
+    {
         picture.setPixmap(QPixmap::fromImage(QImageReader(r.picture).read()));
-        web.load(QUrl::fromLocalFile(r.page));
+    }
+    void LoadPage(const Record& r) { web.load(QUrl::fromLocalFile(r.page)); }
+    void LoadText(const Record& r)
+    {
         QFile file(r.text);
         file.open(QIODevice::ReadOnly);
-        text.setPlainText(Gbk::decode(file.readAll()));
+        text = Gbk::decode(file.readAll());
     }
+    void Load(const Record& r)
+    {
+        LoadVideo(r);
+        LoadAnimation(r);
+        LoadPicture(r);
+        LoadPage(r);
+        LoadText(r);
+    }
+};
+
+// Each viewer, the file of a record it shows, and its bare class.
+const struct {
+    const char* name;
+    TViewerLoad::Kind kind;
+    QString Record::*file;
+    void (Bare::*bare)(const Record&);
+    const char* bareName;
+    double goal;
+} Viewers[] = {
+    {"video", TViewerLoad::Media, &Record::video, &Bare::LoadVideo, "QMediaPlayer", 1.5},
+    {"animation", TViewerLoad::Flash, &Record::animation, &Bare::LoadAnimation, "QMovie", 1.5},
+    {"picture", TViewerLoad::Picture, &Record::picture, &Bare::LoadPicture,
+     "QImageReader and QLabel", 1.5},
+    {"page", TViewerLoad::Web, &Record::page, &Bare::LoadPage, "QWebEngineView", 1.5},
+    // Splitting the text into its lines is the notepad's own work, as for a large file.
+    {"notepad", TViewerLoad::Notepad, &Record::text, &Bare::LoadText, "read and Gbk::decode", 5},
 };
 
 QList<TViewerLoad> loads(const Record& r)
@@ -138,6 +179,16 @@ void benchSwitching(const TTestFolder& folder)
     std::printf("switch between two records, all five viewers: %.2f ms, bare Qt classes %.2f ms, "
                 "ratio %.2f (goal <= 1.5)\n",
                 ours, plain, ours / plain);
+    for (const auto& v : Viewers) {
+        const double one = switchMs(
+            [&](const Record& r) {
+                pages.Load({{v.kind, r.*v.file}});
+            },
+            a, b);
+        const double itsBare = switchMs([&](const Record& r) { (bare.*v.bare)(r); }, a, b);
+        std::printf("  the %s viewer alone: %.2f ms, %s %.2f ms, ratio %.2f (goal <= %g)\n", v.name,
+                    one, v.bareName, itsBare, one / itsBare, v.goal);
+    }
 }
 
 void benchLargeText(const TTestFolder& folder)
@@ -197,8 +248,11 @@ int main(int argc, char* argv[])
     TTestFolder folder;
     benchSwitching(folder);
     benchLargeText(folder);
-    if (!messages.entries.isEmpty())
-        std::printf("messages: %s\n", qPrintable(messages.Texts().join(u' ')));
+    // A viewer that turned its file down was timed over no work.
+    const bool failed = !messages.entries.isEmpty();
+    if (failed)
+        std::printf("FAILED: a viewer turned a file down, so the figures mean nothing: %s\n",
+                    qPrintable(messages.Texts().join(u' ')));
     TMessages::Install(nullptr);
-    return 0;
+    return failed ? 1 : 0;
 }
