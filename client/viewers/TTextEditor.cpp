@@ -52,15 +52,20 @@ TTextEditor::TTextEditor(QWidget* parent) : QAbstractScrollArea(parent)
 
 void TTextEditor::SetText(const QString& text)
 {
+    // A composition belongs to the text it was begun in: the input method
+    // drops it too.
+    const bool composing = !preedit_.isEmpty();
+    dropComposition();
     lines_.SetText(text);
     cursor_ = anchor_ = {};
     wantedX_ = -1;
-    preedit_.clear();
     widest_ = lineWidth(lines_.LongestLine());
     updateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    viewport()->update();
+    refresh();
+    if (composing)
+        QGuiApplication::inputMethod()->reset();
 }
 
 void TTextEditor::SetCursor(Position p, bool select)
@@ -70,7 +75,7 @@ void TTextEditor::SetCursor(Position p, bool select)
         anchor_ = cursor_;
     ensureCursorVisible();
     restartBlink();
-    viewport()->update();
+    refresh();
 }
 
 void TTextEditor::Insert(const QString& text, bool typing)
@@ -84,7 +89,7 @@ void TTextEditor::SelectAll()
     anchor_ = {};
     cursor_ = lines_.End();
     ensureCursorVisible();
-    viewport()->update();
+    refresh();
 }
 
 void TTextEditor::Copy() const
@@ -132,7 +137,7 @@ void TTextEditor::afterEdit(Position cursor)
     updateScrollBars();
     ensureCursorVisible();
     restartBlink();
-    viewport()->update();
+    refresh();
 }
 
 void TTextEditor::layLine(QTextLayout& layout, qsizetype line) const
@@ -181,7 +186,9 @@ Position TTextEditor::positionAt(QPoint point) const
 
 QRect TTextEditor::cursorRect() const
 {
-    const qreal x = cursorX(cursor_) + margin - horizontalScrollBar()->value();
+    // Within a composition the cursor is the input method's.
+    const qreal x = cursorX({cursor_.line, cursor_.column + preeditCursor_}) + margin -
+                    horizontalScrollBar()->value();
     const qsizetype row = cursor_.line - FirstShownLine();
     return QRect(int(x), int(margin + row * lineHeight_), 1, lineHeight_);
 }
@@ -249,6 +256,33 @@ void TTextEditor::ensureCursorVisible()
         horizontal->setValue(x - room);
 }
 
+void TTextEditor::refresh()
+{
+    viewport()->update();
+    updateMicroFocus();
+}
+
+void TTextEditor::dropComposition()
+{
+    preedit_.clear();
+    preeditFormats_.clear();
+    preeditCursor_ = 0;
+    preeditCursorShown_ = true;
+}
+
+void TTextEditor::commitComposition()
+{
+    if (preedit_.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty())
+        return;
+    const QString composed = preedit_;
+    dropComposition();
+    Insert(composed, true);
+    QGuiApplication::inputMethod()->reset();
+}
+
 void TTextEditor::restartBlink()
 {
     caretShown_ = true;
@@ -291,6 +325,11 @@ void TTextEditor::paintEvent(QPaintEvent*)
         const QTextLine text = layout.lineAt(0);
         const QPointF at(left, top + ascent_ - text.ascent());
         QList<QTextLayout::FormatRange> ranges;
+        if (line == cursor_.line)
+            for (QTextLayout::FormatRange range : preeditFormats_) {
+                range.start += int(cursor_.column);
+                ranges.append(range);
+            }
         if (selected && line >= from.line && line <= to.line) {
             const int start = line == from.line ? int(from.column) : 0;
             const int end = line == to.line ? int(to.column) : int(lines_.Line(line).size());
@@ -302,10 +341,10 @@ void TTextEditor::paintEvent(QPaintEvent*)
                                  selection.background());
         }
         layout.draw(&painter, at, ranges);
-        if (line == cursor_.line && caretShown_ && hasFocus())
-            layout.drawCursor(&painter, at, int(cursor_.column) + preeditCursor_);
         widest = std::max(widest, text.naturalTextWidth());
     }
+    if (caretShown_ && preeditCursorShown_ && hasFocus())
+        painter.fillRect(cursorRect(), palette().color(QPalette::Text));
     if (widest > widest_)
         widen(widest);
 }
@@ -314,6 +353,7 @@ void TTextEditor::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
     updateScrollBars();
+    updateMicroFocus();
 }
 
 void TTextEditor::changeEvent(QEvent* e)
@@ -437,6 +477,7 @@ void TTextEditor::keyPressEvent(QKeyEvent* e)
 
 void TTextEditor::mousePressEvent(QMouseEvent* e)
 {
+    commitComposition();
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
@@ -518,6 +559,9 @@ void TTextEditor::contextMenuEvent(QContextMenuEvent* e)
 
 void TTextEditor::inputMethodEvent(QInputMethodEvent* e)
 {
+    // A composition begun over a selection replaces it, as typing does.
+    if (!e->preeditString().isEmpty() && anchor_ != cursor_)
+        Insert(QString());
     if (e->replacementLength() > 0 && anchor_ == cursor_) {
         // The input method takes back characters around the cursor on its line.
         const qsizetype start = std::max<qsizetype>(0, cursor_.column + e->replacementStart());
@@ -526,14 +570,25 @@ void TTextEditor::inputMethodEvent(QInputMethodEvent* e)
     }
     if (!e->commitString().isEmpty() || e->replacementLength() > 0)
         Insert(withLineFeeds(e->commitString()), true);
+    dropComposition();
     preedit_ = e->preeditString();
     preeditCursor_ = int(preedit_.size());
-    for (const QInputMethodEvent::Attribute& a : e->attributes())
-        if (a.type == QInputMethodEvent::Cursor)
-            preeditCursor_ = a.start;
+    for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = std::clamp(a.start, 0, int(preedit_.size()));
+            preeditCursorShown_ = a.length != 0;
+        } else if (a.type == QInputMethodEvent::TextFormat && a.length > 0) {
+            const QTextCharFormat format = a.value.value<QTextFormat>().toCharFormat();
+            if (format.isValid())
+                preeditFormats_.append({a.start, a.length, format});
+        }
+    }
+    if (preedit_.isEmpty())
+        dropComposition();
     widen(lineWidth(cursor_.line));
     ensureCursorVisible();
-    viewport()->update();
+    restartBlink();
+    refresh();
     e->accept();
 }
 
@@ -563,7 +618,7 @@ QVariant TTextEditor::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TTextEditor::scrollContentsBy(int, int)
 {
-    viewport()->update();
+    refresh();
 }
 
 bool TTextEditor::focusNextPrevChild(bool)

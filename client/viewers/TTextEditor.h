@@ -4,11 +4,10 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <functional>
-
-class QTextLayout;
 
 // A plain-text editor without wrapping over TTextLines. It lays out only the
 // lines it shows, so opening a file of hundreds of thousands of lines costs
@@ -79,14 +78,24 @@ private:
     void updateScrollBars();
     void ensureCursorVisible();
     void restartBlink();
+    // Repaints and tells the input method where the cursor now is.
+    void refresh();
+    // Ends a composition in progress: the input method commits it, or, when
+    // none answers, what was composed stays as typed text.
+    void commitComposition();
+    void dropComposition();
 
     TTextLines lines_;
     Position cursor_;
     Position anchor_;
     // The x the cursor keeps over a run of up and down moves.
     qreal wantedX_ = -1;
+    // The composition of an input method, shown at the cursor but not yet
+    // text, with its formats (positions within it) and its own cursor.
     QString preedit_;
+    QList<QTextLayout::FormatRange> preeditFormats_;
     int preeditCursor_ = 0;
+    bool preeditCursorShown_ = true;
     QTextOption option_;
     int lineHeight_ = 1;
     qreal ascent_ = 0;

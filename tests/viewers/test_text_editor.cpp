@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -248,6 +252,131 @@ TEST(TextEditor, InputMethodsComposeThenCommitIntoTheText)
     EXPECT_EQ(e.Text(), QStringLiteral("a字b"));
     shown.key(QKeySequence::Undo);
     EXPECT_EQ(e.Text(), QStringLiteral("a中文b"));
+}
+
+// What the input method gets from the editor when it asks, as it asks it.
+QRect AskedCursorRectangle(TTextEditor& e)
+{
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+    QApplication::sendEvent(&e, &query);
+    return query.value(Qt::ImCursorRectangle).toRect();
+}
+
+// Sends a composition in progress, as an input method does.
+void Compose(TTextEditor& e, const QString& text,
+             const QList<QInputMethodEvent::Attribute>& attributes = {})
+{
+    QInputMethodEvent event(text, attributes);
+    QApplication::sendEvent(&e, &event);
+}
+
+TEST(TextEditor, TheInputMethodIsToldWhereTheCursorGoes)
+{
+    // The candidate window of an input method follows the rectangle the
+    // editor reports after each change; one that is never told stays behind.
+    Shown shown(Numbered(100));
+    TTextEditor& e = *shown.editor;
+    const QPoint click = shown.at({{3, 2}}).first();
+    QList<QRect> told;
+    QObject::connect(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged, &e,
+                     [&] { told.append(AskedCursorRectangle(e)); });
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a move", [&] { shown.key(QKeySequence::MoveToNextChar); }},
+        {"a move down", [&] { shown.key(QKeySequence::MoveToNextLine); }},
+        {"a selection", [&] { shown.key(QKeySequence::SelectNextWord); }},
+        {"a click", [&] { QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, click); }},
+        {"a scroll", [&] { e.verticalScrollBar()->setValue(2); }},
+        {"a composition", [&] { Compose(e, QStringLiteral("zhong")); }},
+        {"a cursor within it",
+         [&] {
+             Compose(e, QStringLiteral("zhong"), {{QInputMethodEvent::Cursor, 2, 1, {}}});
+         }},
+        {"a commit",
+         [&] {
+             QInputMethodEvent commit;
+             commit.setCommitString(QStringLiteral("中文字"));
+             QApplication::sendEvent(&e, &commit);
+         }},
+        {"typing", [&] { QTest::keyClicks(&e, QStringLiteral("ab")); }},
+        {"a new text", [&] { e.SetText(QStringLiteral("x")); }},
+    };
+    QRect before = AskedCursorRectangle(e);
+    for (const auto& [name, step] : steps) {
+        told.clear();
+        step();
+        ASSERT_FALSE(told.isEmpty()) << name;
+        EXPECT_EQ(told.last(), AskedCursorRectangle(e)) << name;
+        EXPECT_NE(told.last(), before) << name;
+        before = told.last();
+    }
+    // A scroll of three lines takes the rectangle three rows up.
+    e.SetText(Numbered(100));
+    e.SetCursor({5, 3});
+    const QRect unscrolled = AskedCursorRectangle(e);
+    e.verticalScrollBar()->setValue(3);
+    EXPECT_EQ(AskedCursorRectangle(e), unscrolled.translated(0, -3 * unscrolled.height()));
+}
+
+TEST(TextEditor, ACompositionIsCommittedByAPressAndDroppedByANewText)
+{
+    Shown shown(QStringLiteral("ab\ncd"));
+    TTextEditor& e = *shown.editor;
+    const QPoint click = shown.at({{1, 1}}).first();
+    e.SetCursor({0, 1});
+    Compose(e, QStringLiteral("zhong"));
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, click);
+    EXPECT_EQ(e.Text(), QStringLiteral("azhongb\ncd"));
+    EXPECT_EQ(e.Cursor(), (P{1, 1}));
+    shown.key(QKeySequence::Undo);
+    EXPECT_EQ(e.Text(), QStringLiteral("ab\ncd"));
+
+    // A new text starts without the composition: nothing of it is shown and
+    // the cursor is where a fresh editor has it.
+    Compose(e, QStringLiteral("wen"), {{QInputMethodEvent::Cursor, 1, 1, {}}});
+    e.SetText(QStringLiteral("新的文本"));
+    Shown fresh(QStringLiteral("新的文本"));
+    EXPECT_EQ(AskedCursorRectangle(e), AskedCursorRectangle(*fresh.editor));
+    e.clearFocus();
+    fresh.editor->clearFocus();
+    EXPECT_EQ(e.viewport()->grab().toImage(), fresh.editor->viewport()->grab().toImage());
+}
+
+TEST(TextEditor, ACompositionIsDrawnWithItsFormatsAndItsCursor)
+{
+    Shown shown(QStringLiteral("ab"));
+    TTextEditor& e = *shown.editor;
+    e.SetCursor({0, 1});
+    const int start = AskedCursorRectangle(e).x() - e.viewport()->x();
+    QTextCharFormat underline;
+    underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    underline.setUnderlineColor(Qt::red);
+    const auto redPixels = [&] {
+        // The caret blinks; the formats are what is looked for here.
+        const QImage image = e.viewport()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixelColor(x, y) == QColor(Qt::red);
+        return red;
+    };
+    Compose(e, QStringLiteral("zhong"));
+    const int end = AskedCursorRectangle(e).x() - e.viewport()->x();
+    EXPECT_GT(end, start);
+    EXPECT_EQ(redPixels(), 0);
+    Compose(
+        e, QStringLiteral("zhong"),
+        {{QInputMethodEvent::TextFormat, 0, 5, underline}, {QInputMethodEvent::Cursor, 2, 1, {}}});
+    EXPECT_GT(redPixels(), 0);
+    // The cursor stands within the composition, and is drawn there.
+    const QRect within = AskedCursorRectangle(e).translated(-e.viewport()->pos());
+    EXPECT_GT(within.x(), start);
+    EXPECT_LT(within.x(), end);
+    const QImage image = e.viewport()->grab().toImage();
+    const QColor ink = e.palette().color(QPalette::Text);
+    EXPECT_EQ(image.pixelColor(within.x(), within.center().y()), ink);
+    // A cursor of length 0 is hidden.
+    Compose(e, QStringLiteral("zhong"), {{QInputMethodEvent::Cursor, 2, 0, {}}});
+    EXPECT_NE(e.viewport()->grab().toImage().pixelColor(within.x(), within.center().y()), ink);
 }
 
 // A picture of the editor with ideographs, a tab, a selection over a line
