@@ -24,11 +24,15 @@ namespace {
 
 enum ExitCode { Whole = 0, NotWhole = 1, Usage = 2 };
 
-void Print(FILE* stream, const QString& line)
+// Lines carry names that came from peers: no control but the line ends
+// reaches the terminal.
+void Print(FILE* stream, const QString& text)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fputc('\n', stream);
+    for (const QString& line : text.split(u'\n')) {
+        const QByteArray bytes = SafeText(line).toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+        std::fputc('\n', stream);
+    }
     std::fflush(stream);
 }
 

@@ -219,7 +219,7 @@ void TFClientMain::closeEvent(QCloseEvent* event)
 
 void TFClientMain::AddLine(QListWidget* log, const QString& line)
 {
-    log->addItem(line);
+    log->addItem(SafeText(line));
     log->repaint();
 }
 

@@ -34,28 +34,46 @@ TMergeDecision TReceiveState::Ended(const TRound& round, TMergeVerdict verdict)
     return decision;
 }
 
-std::optional<TPieceTicket> TReceiveState::Announce(const QString& peer, const QString& mergedName,
-                                                    int expectedPieces, int index)
+int TReceiveState::PeerRounds(const QString& peer) const
 {
-    if (expectedPieces < 1 || expectedPieces > MaxPieces || index < 0 || index >= expectedPieces)
+    const QString prefix = Key(peer, {});
+    int n = 0;
+    for (const TRound& round : rounds_)
+        n += round.Peer == peer;
+    for (const QString& key : merging_)
+        n += key.startsWith(prefix);
+    return n;
+}
+
+std::optional<TPieceTicket> TReceiveState::Announce(const QString& peer, const QString& mergedName,
+                                                    int expectedPieces, int index, QString* why)
+{
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
         return std::nullopt;
+    };
+    if (expectedPieces < 1 || expectedPieces > MaxPieces || index < 0 || index >= expectedPieces)
+        return refuse(QStringLiteral("块号或块数不对"));
     QMutexLocker lock(&mutex_);
     const QString key = Key(peer, mergedName);
     if (merging_.contains(key))
-        return std::nullopt;
+        return refuse(QStringLiteral("同名文件正在合并"));
     auto it = rounds_.find(key);
     if (it != rounds_.end() &&
         (it->ExpectedPieces != expectedPieces || it->Announced.contains(index))) {
         // Still running, or whole and about to be merged.
         if (it->RunningConnections > 0 || it->FinishedConnections >= it->ExpectedPieces)
-            return std::nullopt;
+            return refuse(QStringLiteral("不属于正在接收的同名文件"));
         abandoned_ << Ended(*it, TMergeVerdict::NotWhole);
         rounds_.erase(it);
         it = rounds_.end();
     }
     if (it == rounds_.end()) {
+        if (PeerRounds(peer) >= MaxRoundsPerPeer)
+            return refuse(QStringLiteral("该地址同时最多发送%1个文件").arg(MaxRoundsPerPeer));
         if (rounds_.size() + merging_.size() >= MaxRounds)
-            return std::nullopt;
+            return refuse(QStringLiteral("同时最多接收%1个文件").arg(MaxRounds));
         TRound round;
         round.Peer = peer;
         round.MergedName = mergedName;

@@ -51,6 +51,9 @@ public:
     // Rounds under way (merges included) at most: a peer cannot make the
     // receiver keep state for ever more names.
     static constexpr int MaxRounds = 32;
+    // Rounds of one peer at most, well below MaxRounds, so that one host can
+    // never take every place and keep the others out.
+    static constexpr int MaxRoundsPerPeer = 8;
 
     TReceiveState();
 
@@ -59,11 +62,12 @@ public:
     // ticket) when the index does not fit the count, when the peer's round
     // for the name is still running and the piece does not belong to it (its
     // index came already, or another count), while that round is being
-    // merged, and when MaxRounds rounds are under way. A round whose
-    // connections have all ended gives way to a new one; it is reported by
-    // TakeAbandoned.
+    // merged, when MaxRounds rounds are under way, and when the peer has
+    // MaxRoundsPerPeer of them. A round whose connections have all ended
+    // gives way to a new one; it is reported by TakeAbandoned. `why`, when
+    // given, takes the reason of a refusal in words for the log.
     std::optional<TPieceTicket> Announce(const QString& peer, const QString& mergedName,
-                                         int expectedPieces, int index);
+                                         int expectedPieces, int index, QString* why = nullptr);
 
     // A connection thread has ended. Tickets of a round that is over count for nothing.
     void ConnectionEnded(const TPieceTicket& ticket, bool whole);
@@ -104,6 +108,7 @@ private:
     static QString Key(const QString& peer, const QString& mergedName);
     static TMergeDecision Ended(const TRound& round, TMergeVerdict verdict);
     static QString PieceFile(const TRound& round, int index);
+    int PeerRounds(const QString& peer) const;
 
     mutable QMutex mutex_;
     QHash<QString, TRound> rounds_;

@@ -2,9 +2,12 @@
 
 #include "uSocketCommon.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -177,6 +180,27 @@ QString PrivatePieceName(const QString& name, const QString& peer, quint64 round
     const QString mark =
         QStringLiteral(".%1-%2.piece%3").arg(peer, QString::number(round, 36)).arg(index);
     return u'.' + LeftUtf8(name, MaxFileNameBytes - 1 - Utf8Length(mark)) + mark;
+}
+
+bool IsLeftoverName(const QString& name)
+{
+    static const QRegularExpression leftover(
+        QStringLiteral(R"(^\..+-[0-9a-z]+\.piece[0-9]$|^\..+\.[0-9a-z]+\.merging$)"));
+    return leftover.match(name).hasMatch();
+}
+
+int SweepLeftovers(const QString& folder, qint64 keepSecs)
+{
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-keepSecs);
+    int removed = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files) {
+        if (IsLeftoverName(file.fileName()) && file.lastModified().toUTC() < before &&
+            QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 TMergeResult MergePieces(const QStringList& pieces, const QString& folder, const QString& name,

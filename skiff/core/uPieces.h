@@ -55,6 +55,16 @@ QString NumberedName(const QString& name, int n);
 // the same for two rounds.
 QString PrivatePieceName(const QString& name, const QString& peer, quint64 round, int index);
 
+// Pieces and merge files left in the folder by rounds that failed to merge
+// (or by a run that ended during a merge) are kept for a day, so that the
+// bytes can still be saved by hand, and then removed.
+constexpr qint64 LeftoverKeepSecs = 24 * 60 * 60;
+// True for names PrivatePieceName and MergePieces' temporary files have.
+bool IsLeftoverName(const QString& name);
+// Removes the leftovers in `folder` last written more than `keepSecs` ago;
+// returns how many. Links are never followed.
+int SweepLeftovers(const QString& folder, qint64 keepSecs = LeftoverKeepSecs);
+
 struct TMergeResult {
     QString storedName; // the name the file took in the folder
     QString error;      // empty on success

@@ -64,11 +64,17 @@ QByteArray ReceiverFileInfo(QByteArrayView payload, TReceiverConnection& c)
         return Header(CodeInfoTaken);
     const QString piece = LastNameComponent(data.PieceName);
     // One piece per connection; a piece must name a file that can be merged.
-    if (c.Ticket || !c.State || !IsUsableFileName(piece) || !IsUsableFileName(info->MergedName))
+    if (c.Ticket || !c.State) {
+        c.Refusal = QStringLiteral("一个连接只能发送一个文件块");
         return Header(CodeReceiverFailed);
+    }
+    if (!IsUsableFileName(piece) || !IsUsableFileName(info->MergedName)) {
+        c.Refusal = QStringLiteral("文件名不可用");
+        return Header(CodeReceiverFailed);
+    }
     c.PieceWhole = false;
     c.Ticket = c.State->Announce(c.Peer, info->MergedName, info->ExpectedPieces,
-                                 PieceIndex(piece, info->ExpectedPieces));
+                                 PieceIndex(piece, info->ExpectedPieces), &c.Refusal);
     if (!c.Ticket)
         return Header(CodeReceiverFailed);
     c.TicketTarget = c.Folder + u'/' + c.Ticket->PieceFile;
@@ -76,10 +82,17 @@ QByteArray ReceiverFileInfo(QByteArrayView payload, TReceiverConnection& c)
     return Header(CodeInfoTaken);
 }
 
+// Bytes of the announced piece not yet written. A block beyond them is
+// refused unwritten: a peer gets no more room on disk than it announced.
+qint64 RoomLeft(const TReceiverConnection& c)
+{
+    return qint64(c.TicketSize) - c.Data->Written;
+}
+
 QByteArray ReceiverFirstBlock(QByteArrayView payload, TReceiverConnection& c)
 {
     TSocketData& data = *c.Data;
-    if (data.FileOpen || !c.Ticket)
+    if (data.FileOpen || !c.Ticket || payload.size() > c.TicketSize)
         return Header(CodeReceiverFailed);
     data.PieceName = c.TicketTarget;
     // A new file or none: nothing already in the folder is ever written over.
@@ -92,10 +105,19 @@ QByteArray ReceiverFirstBlock(QByteArrayView payload, TReceiverConnection& c)
     return Header(WriteBlock(data, payload) ? CodeFirstWritten : CodeReceiverFailed);
 }
 
+// A further block is always a whole one, so it needs a block's room.
+QByteArray ReceiverBlock(QByteArrayView payload, TReceiverConnection& c)
+{
+    TSocketData& data = *c.Data;
+    if (!data.FileOpen || RoomLeft(c) < BlockSize || payload.size() > RoomLeft(c))
+        return Header(CodeReceiverFailed);
+    return Header(WriteBlock(data, payload) ? CodeBlockWritten : CodeReceiverFailed);
+}
+
 QByteArray ReceiverLastBlock(QByteArrayView payload, TReceiverConnection& c)
 {
     TSocketData& data = *c.Data;
-    if (!data.FileOpen)
+    if (!data.FileOpen || payload.size() > RoomLeft(c))
         return Header(CodeReceiverFailed);
     const bool written = WriteBlock(data, payload);
     const bool flushed = data.PieceFile->flush();
@@ -397,6 +419,7 @@ std::optional<TFileInfo> ParseFileInfo(QByteArrayView payload, TSocketData& data
     data.PieceName = name;
     QString merged = LastNameComponent(name);
     merged.chop(merged.size() >= 2 && merged.back().isLowSurrogate() ? 2 : 1);
+    merged = SafeText(merged);
     data.Size = size;
     return TFileInfo{expected, merged};
 }
@@ -407,6 +430,20 @@ QString LastNameComponent(const QString& name)
     for (QChar separator : {u'\\', u'/', u':'})
         cut = std::max(cut, name.lastIndexOf(separator));
     return name.mid(cut + 1);
+}
+
+QString SafeText(const QString& text)
+{
+    const auto unsafe = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+               (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    };
+    QString safe = text;
+    for (QChar& c : safe) {
+        if (unsafe(c.unicode()))
+            c = u'_';
+    }
+    return safe;
 }
 
 bool IsUsableFileName(const QString& name)
@@ -423,7 +460,6 @@ QByteArray ReceiverStep(int code, QByteArrayView payload, TReceiverConnection& c
 {
     if (!connection.Data)
         return {};
-    TSocketData& data = *connection.Data;
     switch (code) {
     case CodeStart:
         return Header(CodeReady);
@@ -432,9 +468,7 @@ QByteArray ReceiverStep(int code, QByteArrayView payload, TReceiverConnection& c
     case CodeFirstBlock:
         return ReceiverFirstBlock(payload, connection);
     case CodeBlock:
-        if (!data.FileOpen)
-            return Header(CodeReceiverFailed);
-        return Header(WriteBlock(data, payload) ? CodeBlockWritten : CodeReceiverFailed);
+        return ReceiverBlock(payload, connection);
     case CodeLastBlock:
         return ReceiverLastBlock(payload, connection);
     case CodeCancel:

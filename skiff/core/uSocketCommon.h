@@ -137,6 +137,12 @@ std::optional<TFileInfo> ParseFileInfo(QByteArrayView payload, TSocketData& data
 // A name from the wire keeps only what follows its last "\", "/" or ":", so
 // that nothing lands outside the received-files folder.
 QString LastNameComponent(const QString& name);
+// The text with every character that could steer a terminal or turn the
+// reading order replaced by "_": C0 and C1 controls, DEL, the line and
+// paragraph separators and the bidirectional controls. A name from the wire
+// is stored so ("invoice\u202Efdp.exe" would show as "invoiceexe.pdf"), and
+// no log line is shown or printed otherwise.
+QString SafeText(const QString& text);
 // False for names that are no file of their own in a folder: "", ".", "..".
 bool IsUsableFileName(const QString& name);
 
@@ -160,6 +166,8 @@ struct TReceiverConnection {
     QString TicketTarget;
     qint32 TicketSize = 0;
     bool PieceWhole = false;
+    // Why an announcement (1003) was answered 9005, in words for the log.
+    QString Refusal;
     // Framing: bytes of the announced piece that have not come yet, which
     // sizes the next data message.
     qint64 Unsent = 0;

@@ -3,10 +3,12 @@
 #include "TFileServerThread.h"
 #include "uPieces.h"
 
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QThread>
 
 #include <functional>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -27,12 +29,44 @@ private:
     std::function<void(qintptr)> accepted_;
 };
 
+// The peer's address as text, an IPv4 address in dotted form.
+QString PeerAddress(qintptr descriptor)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    QHostAddress peer(reinterpret_cast<sockaddr*>(&address));
+    bool ok = false;
+    const quint32 ipv4 = peer.toIPv4Address(&ok);
+    return ok ? QHostAddress(ipv4).toString() : peer.toString();
+}
+
 } // namespace
 
-TFileServer::TFileServer(QObject* parent) : QObject(parent), abandonedCheck_(new QTimer(this))
+std::optional<int> TPeerReports::Due(const QString& key)
+{
+    // Forget peers not heard of for a while, so that many addresses cannot
+    // make the list grow for ever.
+    if (reports_.size() > MaxPeers) {
+        for (auto it = reports_.begin(); it != reports_.end();)
+            it = it->reported.hasExpired(intervalMs_) ? reports_.erase(it) : std::next(it);
+    }
+    TReport& report = reports_[key];
+    ++report.since;
+    if (report.reported.isValid() && !report.reported.hasExpired(intervalMs_))
+        return std::nullopt;
+    report.reported.start();
+    return std::exchange(report.since, 0);
+}
+
+TFileServer::TFileServer(QObject* parent)
+    : QObject(parent), abandonedCheck_(new QTimer(this)), sweep_(new QTimer(this))
 {
     abandonedCheck_->setInterval(waitMs_);
     connect(abandonedCheck_, &QTimer::timeout, this, &TFileServer::ReportAbandoned);
+    sweep_->setInterval(SweepIntervalMs);
+    connect(sweep_, &QTimer::timeout, this, [this] { SweepLeftovers(folder_); });
 }
 
 TFileServer::~TFileServer()
@@ -61,12 +95,15 @@ bool TFileServer::Start(const QString& folder, quint16 port, const QHostAddress&
     listener_ = listener;
     ServerSocketFileSvrListen();
     abandonedCheck_->start();
+    SweepLeftovers(folder_);
+    sweep_->start();
     return true;
 }
 
 void TFileServer::Stop()
 {
     abandonedCheck_->stop();
+    sweep_->stop();
     if (listener_) {
         listener_->close();
         delete listener_;
@@ -74,6 +111,7 @@ void TFileServer::Stop()
     }
     // Transfers still running are cut off; their end handlers, possibly
     // queued already, find no thread by their id and do nothing.
+    peerConnections_.clear();
     const QHash<quint64, TFileServerThread*> threads = std::exchange(threads_, {});
     for (TFileServerThread* thread : threads)
         thread->CutOff();
@@ -107,29 +145,48 @@ void TFileServer::ServerSocketFileSvrListen()
 
 void TFileServer::ServerSocketFileSvrGetThread(qintptr descriptor)
 {
-    if (threads_.size() >= MaxConnections) {
-        Refuse(descriptor);
+    const QString peer = PeerAddress(descriptor);
+    if (threads_.size() >= MaxConnections ||
+        peerConnections_.value(peer) >= MaxConnectionsPerPeer) {
+        Refuse(descriptor, peer);
         return;
     }
     const quint64 id = nextId_++;
-    auto* thread = new TFileServerThread(descriptor, folder_, &state_, waitMs_);
+    auto* thread = new TFileServerThread(descriptor, peer, folder_, &state_, waitMs_);
     threads_.insert(id, thread);
+    ++peerConnections_[peer];
     connect(thread, &QThread::finished, this, [this, id] { ServerSocketFileSvrThreadEnd(id); });
     thread->start();
 }
 
-void TFileServer::Refuse(qintptr descriptor)
+// "（自上次报告以来N个）" after the first report of a run of refusals.
+static QString RefusedSince(int refused, const QString& unit)
+{
+    return refused > 1 ? QStringLiteral("（自上次报告以来%1%2）").arg(refused).arg(unit)
+                       : QString();
+}
+
+void TFileServer::Refuse(qintptr descriptor, const QString& peer)
 {
     ::close(static_cast<int>(descriptor));
-    ++refusedSinceReport_;
-    if (refusalReported_.isValid() && !refusalReported_.hasExpired(RefusalReportMs))
+    const std::optional<int> refused = reports_.Due(QStringLiteral("connect ") + peer);
+    if (!refused)
         return;
-    emit ReceiveLog(
-        QStringLiteral("连接过多：同时最多%1个连接，新连接被立即关闭（自上次报告以来%2个）")
-            .arg(MaxConnections)
-            .arg(refusedSinceReport_));
-    refusalReported_.start();
-    refusedSinceReport_ = 0;
+    emit ReceiveLog(QStringLiteral("连接过多：同时最多%1个连接，每个地址最多%2个；来自%3的新连接被"
+                                   "立即关闭")
+                        .arg(MaxConnections)
+                        .arg(MaxConnectionsPerPeer)
+                        .arg(peer) +
+                    RefusedSince(*refused, QStringLiteral("个")));
+}
+
+void TFileServer::ReportRefusal(const QString& peer, const QString& why)
+{
+    const std::optional<int> refused = reports_.Due(QStringLiteral("announce ") + peer);
+    if (!refused)
+        return;
+    emit ReceiveLog(QStringLiteral("拒绝来自%1的文件块：%2").arg(peer, why) +
+                    RefusedSince(*refused, QStringLiteral("次")));
 }
 
 void TFileServer::ServerSocketFileSvrThreadEnd(quint64 id)
@@ -139,7 +196,13 @@ void TFileServer::ServerSocketFileSvrThreadEnd(quint64 id)
         return;
     thread->wait();
     const std::optional<TPieceTicket> ticket = thread->Ticket();
+    const QString peer = thread->Peer();
+    const QString refusal = thread->Refusal();
     delete thread;
+    if (--peerConnections_[peer] <= 0)
+        peerConnections_.remove(peer);
+    if (!refusal.isEmpty())
+        ReportRefusal(peer, refusal);
     ReportAbandoned();
     if (ticket)
         MergeCheck(*ticket);
@@ -153,10 +216,21 @@ void TFileServer::ReportAbandoned()
     }
 }
 
+QStringList TFileServer::PiecePaths(const TMergeDecision& decision) const
+{
+    QStringList pieces;
+    for (const QString& piece : decision.PieceFiles)
+        pieces << folder_ + u'/' + piece;
+    return pieces;
+}
+
 void TFileServer::NotWhole(const TMergeDecision& decision)
 {
+    // A new attempt is always a new round, so these pieces can never be used:
+    // kept, they would only fill the disk with files the user does not see.
+    DeletePieces(PiecePaths(decision));
     emit ReceiveLog(QStringLiteral("来自%1的文件“%2”未完整接收：%3块中只有%4块完整到达，未合并；"
-                                   "已收到的文件块以隐藏文件留在接收目录中")
+                                   "已收到的文件块已删除")
                         .arg(decision.Peer, decision.MergedName)
                         .arg(decision.ExpectedPieces)
                         .arg(decision.WholePieces));
@@ -182,9 +256,7 @@ void TFileServer::Merge(const TMergeDecision& decision)
 {
     emit ReceiveLog(QStringLiteral("成功接收"));
     emit ReceiveLog(QStringLiteral("正在合并文件..."));
-    QStringList pieces;
-    for (const QString& piece : decision.PieceFiles)
-        pieces << folder_ + u'/' + piece;
+    const QStringList pieces = PiecePaths(decision);
     const quint64 id = nextId_++;
     TMerge merge;
     merge.cancel = std::make_shared<std::atomic<bool>>(false);
@@ -211,9 +283,17 @@ void TFileServer::Merged(quint64 id, const TMergeDecision& decision, const TMerg
     merges_.erase(it);
     state_.MergeFinished(decision);
     if (!result.error.isEmpty()) {
-        // The pieces stay, so nothing received is lost.
-        emit ReceiveLog(QStringLiteral("合并失败：") + result.error +
-                        QStringLiteral("；文件块以隐藏文件留在接收目录中"));
+        // The pieces stay for a day, so nothing received is lost at once.
+        qint64 bytes = 0;
+        const QStringList pieces = PiecePaths(decision);
+        for (const QString& piece : pieces)
+            bytes += QFileInfo(piece).size();
+        emit ReceiveLog(QStringLiteral("合并失败：%1；%2个文件块共%3字节以隐藏文件留在“%4”中，"
+                                       "24小时后删除")
+                            .arg(result.error)
+                            .arg(pieces.size())
+                            .arg(bytes)
+                            .arg(folder_));
         emit FileEnded(decision.MergedName, false);
         return;
     }

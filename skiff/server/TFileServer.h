@@ -13,10 +13,29 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 class QThread;
 class TFileServerThread;
+
+// Reports of refusals, at most one per key (a peer and what it was refused)
+// and interval: a host that keeps knocking cannot flood the log.
+class TPeerReports {
+public:
+    static constexpr int MaxPeers = 1024;
+    explicit TPeerReports(qint64 intervalMs) : intervalMs_(intervalMs) {}
+    // Counts one refusal; when a report is due, the refusals since the last one.
+    std::optional<int> Due(const QString& key);
+
+private:
+    struct TReport {
+        QElapsedTimer reported;
+        int since = 0;
+    };
+    qint64 intervalMs_;
+    QHash<QString, TReport> reports_;
+};
 
 // Skiff's receiving server. It listens on the Skiff port and serves each
 // accepted connection on a thread of its own (TFileServerThread). When all
@@ -31,14 +50,22 @@ class TFileServerThread;
 // the window, new connections and sends go on while a large file is joined.
 //
 // A hostile or broken peer is bounded: at most MaxConnections connections at
-// once (further ones are closed at once and reported at most once a
-// minute), at most TReceiveState::MaxRounds rounds, and a round whose
-// connections have all ended is forgotten after the wait.
+// once and MaxConnectionsPerPeer from one address (further ones are closed
+// at once and reported at most once a minute per peer), at most
+// TReceiveState::MaxRounds rounds and MaxRoundsPerPeer of one address
+// (refused announcements are reported the same way), and a round whose
+// connections have all ended is forgotten after the wait. A round that ended
+// not whole leaves nothing behind; the pieces of a failed merge are kept for
+// a day.
 class TFileServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxConnections = 64;
+    // Well below the total: one host cannot keep every other sender out.
+    static constexpr int MaxConnectionsPerPeer = 16;
     static constexpr qint64 RefusalReportMs = 60000;
+    // Leftovers of failed merges are looked for at start and then this often.
+    static constexpr int SweepIntervalMs = 60 * 60 * 1000;
 
     explicit TFileServer(QObject* parent = nullptr);
     ~TFileServer() override;
@@ -77,11 +104,13 @@ private:
     void ServerSocketFileSvrGetThread(qintptr descriptor);
     void ServerSocketFileSvrThreadEnd(quint64 id);
     void MergeCheck(const TPieceTicket& ticket);
+    QStringList PiecePaths(const TMergeDecision& decision) const;
     void NotWhole(const TMergeDecision& decision);
     void Merge(const TMergeDecision& decision);
     void Merged(quint64 id, const TMergeDecision& decision, const TMergeResult& result);
     void ReportAbandoned();
-    void Refuse(qintptr descriptor);
+    void Refuse(qintptr descriptor, const QString& peer);
+    void ReportRefusal(const QString& peer, const QString& why);
 
     struct TMerge {
         QThread* thread = nullptr;
@@ -96,6 +125,7 @@ private:
     QHash<quint64, TFileServerThread*> threads_;
     QHash<quint64, TMerge> merges_;
     QTimer* abandonedCheck_;
-    QElapsedTimer refusalReported_;
-    int refusedSinceReport_ = 0;
+    QTimer* sweep_;
+    QHash<QString, int> peerConnections_;
+    TPeerReports reports_{RefusalReportMs};
 };

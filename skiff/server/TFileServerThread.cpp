@@ -16,9 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
-TFileServerThread::TFileServerThread(qintptr descriptor, const QString& folder,
+TFileServerThread::TFileServerThread(qintptr descriptor, const QString& peer, const QString& folder,
                                      TReceiveState* state, int waitMs, QObject* parent)
-    : QThread(parent), descriptor_(descriptor), folder_(folder), state_(state), waitMs_(waitMs)
+    : QThread(parent), descriptor_(descriptor), peer_(peer), folder_(folder), state_(state),
+      waitMs_(waitMs)
 {
 }
 
@@ -40,19 +41,6 @@ void TFileServerThread::CutOff()
 }
 
 namespace {
-
-// The peer's address as text, an IPv4 address in dotted form.
-QString PeerAddress(int fd)
-{
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return {};
-    QHostAddress peer(reinterpret_cast<sockaddr*>(&address));
-    bool ok = false;
-    const quint32 ipv4 = peer.toIPv4Address(&ok);
-    return ok ? QHostAddress(ipv4).toString() : peer.toString();
-}
 
 // The answer says that a block of the piece went into its file.
 bool IsPieceDataWritten(QByteArrayView answer)
@@ -107,7 +95,7 @@ void TFileServerThread::run()
     connection.Data = data.get();
     connection.Folder = folder_;
     connection.State = state_;
-    connection.Peer = PeerAddress(fd);
+    connection.Peer = peer_;
 
     // Each read waits at most the wait, but a peer that sends now and then
     // must not hold the connection for ever: a message must be whole within
@@ -160,6 +148,7 @@ void TFileServerThread::run()
         socketOpen_ = false;
     }
     ticket_ = connection.Ticket;
+    refusal_ = connection.Refusal;
     // Counted here, under the state's lock, so that connections ending
     // together are all counted; the merge check follows in the main thread.
     if (state_ && ticket_)

@@ -18,8 +18,9 @@ class TFileServerThread : public QThread {
 public:
     static constexpr int DataWaits = 10;
 
-    TFileServerThread(qintptr descriptor, const QString& folder, TReceiveState* state, int waitMs,
-                      QObject* parent = nullptr);
+    // `peer`: the sending peer's address, which its rounds are kept under.
+    TFileServerThread(qintptr descriptor, const QString& peer, const QString& folder,
+                      TReceiveState* state, int waitMs, QObject* parent = nullptr);
     ~TFileServerThread() override;
 
     // Cuts the connection off from any thread: a blocked wait returns at once
@@ -28,12 +29,16 @@ public:
 
     // After the thread has ended: the piece the connection announced, if any.
     std::optional<TPieceTicket> Ticket() const { return ticket_; }
+    // After the thread has ended: why its announcement was refused, if it was.
+    QString Refusal() const { return refusal_; }
+    QString Peer() const { return peer_; }
 
 protected:
     void run() override;
 
 private:
     const qintptr descriptor_;
+    const QString peer_;
     const QString folder_;
     TReceiveState* const state_;
     const int waitMs_;
@@ -43,4 +48,5 @@ private:
     bool cutOff_ = false;
 
     std::optional<TPieceTicket> ticket_;
+    QString refusal_;
 };

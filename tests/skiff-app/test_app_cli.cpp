@@ -1,15 +1,19 @@
 // The Skiff program as processes: `skiff send` and `skiff receive` on the
 // command line, and the window program's start, inside a network namespace
 // of the test's own.
+#include "Gbk.h"
 #include "RawSockets.h"
+#include "SkiffBytes.h"
 #include "SkiffTestNet.h"
 
 #include "TestFiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QThread>
 #include <QUdpSocket>
 
@@ -111,7 +115,7 @@ TEST(CommandLine, RefusedConnectionFails)
     EXPECT_EQ(QDir(folder.Path("out")).entryList(QDir::Files), QStringList{"x.bin"});
 }
 
-// SIGINT is the command line's Cancel: 9001 goes out, the receiver keeps the
+// SIGINT is the command line's Cancel: 9001 goes out, the receiver deletes the
 // partial piece and says the file did not arrive whole.
 TEST(CommandLine, InterruptCancelsTheSend)
 {
@@ -139,10 +143,8 @@ TEST(CommandLine, InterruptCancelsTheSend)
     EXPECT_EQ(send.Exit(), 1);
     EXPECT_EQ(receive.Exit(), 1);
     EXPECT_TRUE(receive.Out().last().contains("big.bin")) << receive.Out().last().toStdString();
-    EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files), QStringList());
-    const QStringList pieces = QDir(folder.Path("in")).entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(pieces.size(), 1) << "the partial piece stays, hidden";
-    EXPECT_TRUE(pieces[0].startsWith(".big.bin.127.0.0.1-")) << pieces[0].toStdString();
+    // The partial piece could serve no later attempt: nothing is left.
+    EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files | QDir::Hidden), QStringList());
     const QByteArray wire = relay.FromSender(0);
     EXPECT_TRUE(wire.contains(QByteArray(Marker.data(), 16) + "9001"));
     EXPECT_FALSE(wire.contains(QByteArray(Marker.data(), 16) + "1009"));
@@ -189,9 +191,9 @@ TEST(CommandLine, WrongUseExplainsItself)
 // Faults between processes, seen from the receiving one.
 
 // A sender killed in the middle of a piece: the receiver says the file did
-// not arrive whole, keeps what came under its hidden name, and puts nothing
-// under the file's name.
-TEST(ReceiverFaults, ASenderKilledMidPieceLeavesItsPartHidden)
+// not arrive whole, puts nothing under the file's name, and deletes what
+// came, which no later attempt could use.
+TEST(ReceiverFaults, ASenderKilledMidPieceLeavesNothing)
 {
     TTestFolder folder;
     const QByteArray bytes = PatternBytes(4 << 20, 5);
@@ -214,20 +216,14 @@ TEST(ReceiverFaults, ASenderKilledMidPieceLeavesItsPartHidden)
     EXPECT_EQ(receive.Exit(), 1);
     const QString last = receive.Out().last();
     EXPECT_TRUE(last.contains("未完整接收") && last.contains("big.bin")) << last.toStdString();
-    EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files), QStringList());
-    const QStringList pieces = QDir(folder.Path("in")).entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(pieces.size(), 1);
-    EXPECT_TRUE(pieces[0].startsWith(".big.bin.127.0.0.1-") && pieces[0].endsWith(".piece0"))
-        << pieces[0].toStdString();
-    const QByteArray kept = ReadAll(folder.Path("in/" + pieces[0]));
-    EXPECT_GT(kept.size(), 0);
-    EXPECT_LT(kept.size(), bytes.size());
-    EXPECT_EQ(kept, bytes.left(kept.size()));
+    EXPECT_EQ(QDir(folder.Path("in")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// A flood of idle connections: those beyond the limit are closed at once and
-// reported once; when the idle peers give up, a real send still arrives.
-TEST(ReceiverFaults, EightyIdleConnectionsThenARealSend)
+// A flood of idle connections from one host: it gets its share and no more,
+// and the rest are closed at once and reported once, naming it. A real send
+// from another address, while they are all held open, arrives whole in its
+// normal time.
+TEST(ReceiverFaults, AHundredIdleConnectionsFromOneHostThenARealSend)
 {
     TTestFolder folder;
     const QByteArray bytes = PatternBytes(3 << 20, 9);
@@ -235,26 +231,72 @@ TEST(ReceiverFaults, EightyIdleConnectionsThenARealSend)
     TSkiff receive({"receive", "--folder", folder.Path("in")});
     ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
     std::vector<int> idle;
-    for (int i = 0; i < 80; ++i)
-        idle.push_back(ConnectRaw(43981));
+    for (int i = 0; i < 100; ++i)
+        idle.push_back(ConnectRaw(43981, "127.0.0.2"));
     ASSERT_TRUE(std::all_of(idle.begin(), idle.end(), [](int fd) { return fd >= 0; }));
     const auto closed = [&idle] {
         return std::count_if(idle.begin(), idle.end(), [](int fd) { return ClosedByPeer(fd); });
     };
     QDeadlineTimer deadline(30000);
-    while (closed() < 16 && !deadline.hasExpired())
+    while (closed() < 84 && !deadline.hasExpired())
         QThread::msleep(10);
     QThread::msleep(200); // the others stay open
-    EXPECT_EQ(closed(), 16);
-    for (int fd : idle)
-        ::close(fd);
+    EXPECT_EQ(closed(), 84);
+    QElapsedTimer took;
+    took.start();
     TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "10"});
     EXPECT_EQ(send.Exit(), 0) << send.Err().toStdString();
     EXPECT_EQ(receive.Exit(), 0) << receive.Err().toStdString();
+    // The idle connections would hold a place for 60 s.
+    EXPECT_LT(took.elapsed(), 30000);
+    for (int fd : idle)
+        ::close(fd);
     const QStringList out = receive.Out();
-    EXPECT_EQ(out.filter("连接过多").size(), 1) << out.join('\n').toStdString();
+    const QStringList refused = out.filter("连接过多");
+    ASSERT_EQ(refused.size(), 1) << out.join('\n').toStdString();
+    EXPECT_TRUE(refused[0].contains("127.0.0.2")) << refused[0].toStdString();
     EXPECT_EQ(out.mid(out.size() - 3), QStringList({"成功接收", "正在合并文件...", "合并成功"}));
     EXPECT_EQ(ReadAll(folder.Path("in/after.bin")), bytes);
+}
+
+// A peer's file name full of terminal escapes and direction marks: stored
+// with "_" in their place, and no printed line carries a control.
+TEST(CommandLine, NoControlFromAPeersNameReachesTheOutput)
+{
+    TTestFolder folder;
+    // The name is taken already, so the log names the file it is stored as.
+    const QString stored = u"_]0;owned__[2J__invoice_fdp.exe"_qs;
+    folder.WriteBytes("in/" + stored, "mine");
+    TSkiff receive({"receive", "--folder", folder.Path("in")});
+    ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
+    const QString hostile = u"\x1b]0;owned\x07\x1b[2J\r\ninvoice\u202Efdp.exe"_qs;
+    const QByteArray name = Gbk::encode(hostile + u'0');
+    using SkiffBytes::Message;
+    const QList<std::pair<QByteArray, QByteArray>> exchange = {
+        {SkiffBytes::Raw({5, 1, 0}), "PorxyOK"},
+        {Message(1001), Message(1002)},
+        {Message(1003, "1|C:\\" + name + "|" + name + "|5|"), Message(1004)},
+        {Message(1005, "hello"), Message(1006)},
+        {Message(1009), Message(1010)},
+    };
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, 43981);
+    ASSERT_TRUE(peer.waitForConnected(30000));
+    for (const auto& [sent, answer] : exchange) {
+        peer.write(sent);
+        QByteArray got;
+        while (got.size() < answer.size() && peer.waitForReadyRead(30000))
+            got += peer.readAll();
+        ASSERT_EQ(got, answer) << sent.left(20).toStdString();
+    }
+    peer.disconnectFromHost();
+    EXPECT_EQ(receive.Exit(), 0) << receive.Err().toStdString();
+    const QString numbered = u"_]0;owned__[2J__invoice_fdp (2).exe"_qs;
+    EXPECT_EQ(ReadAll(folder.Path("in/" + numbered)), "hello");
+    const QStringList out = receive.Out();
+    EXPECT_FALSE(out.filter(numbered).isEmpty()) << out.join('\n').toStdString();
+    for (const QString& line : out)
+        EXPECT_EQ(SafeText(line), line) << line.toStdString();
 }
 
 // --timeout gives up when no file has ended within that time, and only then.

@@ -260,7 +260,7 @@ private:
     bool asked_ = false;
 };
 
-TEST(CancelledSend, KeepsThePartialPieceAndMergesNothing)
+TEST(CancelledSend, MergesNothingAndLeavesNothing)
 {
     TBench bench;
     constexpr quint16 relayPort = 43999;
@@ -295,17 +295,9 @@ TEST(CancelledSend, KeepsThePartialPieceAndMergesNothing)
     EXPECT_TRUE(bench.receiveLog.last().contains("big.bin"))
         << bench.receiveLog.last().toStdString();
     EXPECT_EQ(bench.Files("MyFiles"), QStringList()) << "nothing under a name of the user's";
-    // The partial piece stays, under its hidden name.
-    const QStringList pieces =
-        QDir(bench.folder.Path("MyFiles")).entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(pieces.size(), 1);
-    EXPECT_TRUE(pieces[0].startsWith(".big.bin.127.0.0.1-") && pieces[0].endsWith(".piece0"))
-        << pieces[0].toStdString();
-    const QString piecePath = bench.folder.Path("MyFiles/" + pieces[0]);
-    const qint64 kept = QFileInfo(piecePath).size();
-    EXPECT_GT(kept, 0);
-    EXPECT_LT(kept, size);
-    EXPECT_EQ(ReadAll(piecePath), PatternBytes(size).left(kept));
+    // The partial piece could serve no later attempt: it is gone too.
+    EXPECT_EQ(QDir(bench.folder.Path("MyFiles")).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "uPieces.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -237,11 +238,10 @@ TEST_F(FileServer, APieceNotReceivedWholeStopsTheMergeAndTheLogSaysSo)
             << log_[0].toStdString();
         EXPECT_EQ(fileEnds_, (Ends{{name, false}})) << c.name;
         EXPECT_FALSE(QFileInfo::exists(folder_ + '/' + name)) << c.name;
-        // The pieces stay as they came, under their hidden names: the whole
-        // one and the part of the other.
-        EXPECT_EQ(LeftPieces(folder_, name),
-                  (QMap<int, QByteArray>{{0, bytes.left(2500)}, {1, bytes.mid(2500, 1024)}}))
-            << c.name;
+        // A new attempt is a new round: the pieces of this one, the whole
+        // one and the part of the other, can never be used and are gone.
+        EXPECT_TRUE(log_[0].contains("已删除")) << log_[0].toStdString();
+        EXPECT_EQ(FilesIn(folder_), QStringList()) << c.name;
     }
 }
 
@@ -420,14 +420,16 @@ TEST_F(FileServer, MessagesCutIntoSmallWritesStillGiveTheFile)
 TEST_F(FileServer, ConnectionsBeyondTheLimitAreClosedAtOnceAndReportedOncePerMinute)
 {
     const quint16 port = server_.Port();
-    // 80 idle peers, then 70 more while the first ones are still there.
-    // Opens `count` idle connections; returns how many the server closed
-    // once it has taken them all in, and has served them a while.
+    // 80 idle connections, then 70 more while the first ones are still
+    // there, from five addresses in turn: the total is reached before any
+    // address's share. Opens `count` idle connections; returns how many the
+    // server closed once it has taken them all in, and has served them a while.
+    const char* sources[] = {"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13", "127.0.0.14"};
     const auto idlePeers = [&](int count, int running, std::vector<int>& fds) {
         std::atomic<bool> connected = false;
         std::thread t([&] {
             for (int i = 0; i < count; ++i)
-                fds.push_back(ConnectRaw(port));
+                fds.push_back(ConnectRaw(port, sources[i % 5]));
             connected = true;
         });
         EXPECT_TRUE(PumpUntil([&] { return connected.load(); }));
@@ -444,8 +446,13 @@ TEST_F(FileServer, ConnectionsBeyondTheLimitAreClosedAtOnceAndReportedOncePerMin
     std::vector<int> first;
     EXPECT_EQ(idlePeers(80, TFileServer::MaxConnections, first), 80 - TFileServer::MaxConnections);
     EXPECT_EQ(server_.RunningConnections(), TFileServer::MaxConnections);
-    ASSERT_EQ(log_.size(), 1) << log_.join(" / ").toStdString();
-    EXPECT_TRUE(log_[0].startsWith("连接过多")) << log_[0].toStdString();
+    // One line per refused address, naming it.
+    const qsizetype reported = log_.size();
+    ASSERT_GE(reported, 1);
+    ASSERT_LE(reported, 5) << log_.join(" / ").toStdString();
+    for (const QString& line : std::as_const(log_))
+        EXPECT_TRUE(line.startsWith("连接过多") && line.contains("127.0.0.1"))
+            << line.toStdString();
     // Half of them give up; the places they leave are taken again.
     for (int i = 0; i < 32; ++i) {
         ::close(first[i]);
@@ -454,7 +461,7 @@ TEST_F(FileServer, ConnectionsBeyondTheLimitAreClosedAtOnceAndReportedOncePerMin
     ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 32; }));
     std::vector<int> second;
     EXPECT_EQ(idlePeers(70, TFileServer::MaxConnections, second), 70 - 32);
-    EXPECT_EQ(log_.size(), 1) << "reported once a minute, not per connection";
+    EXPECT_LE(log_.size(), 5) << "reported once a minute per peer, not per connection";
     // The idle peers give up; then a file still arrives.
     for (const std::vector<int>& fds : {first, second}) {
         for (int fd : fds) {
@@ -468,6 +475,69 @@ TEST_F(FileServer, ConnectionsBeyondTheLimitAreClosedAtOnceAndReportedOncePerMin
     Send(Pieces("after.bin", bytes, 10));
     EXPECT_EQ(log_, Merged);
     EXPECT_EQ(ReadAll(folder_ + "/after.bin"), bytes);
+}
+
+TEST_F(FileServer, OneHostTakesOnlyItsShareAndOthersStillSend)
+{
+    const quint16 port = server_.Port();
+    // 20 idle connections from one host: its share is taken, the rest closed
+    // at once and reported once, naming it.
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i)
+        idle.push_back(ConnectRaw(port, "127.0.0.2"));
+    const auto closed = [&idle] {
+        return std::count_if(idle.begin(), idle.end(), [](int fd) { return ClosedByPeer(fd); });
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        return server_.RunningConnections() == TFileServer::MaxConnectionsPerPeer &&
+               closed() == 20 - TFileServer::MaxConnectionsPerPeer;
+    }));
+    ASSERT_EQ(log_.size(), 1) << log_.join(" / ").toStdString();
+    EXPECT_TRUE(log_[0].startsWith("连接过多") && log_[0].contains("127.0.0.2"))
+        << log_[0].toStdString();
+    // Another host's file of ten pieces arrives whole meanwhile.
+    log_.clear();
+    const QByteArray bytes = Pattern(30000, 83);
+    Send(Pieces("other.bin", bytes, 10));
+    EXPECT_EQ(log_, Merged);
+    EXPECT_EQ(ReadAll(folder_ + "/other.bin"), bytes);
+    for (int fd : idle)
+        ::close(fd);
+    ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 0; }));
+
+    // Rounds: one host holds its share of files half sent; its next file is
+    // refused, once in the log, while another host's file still arrives.
+    log_.clear();
+    const QByteArray small = Pattern(3000, 84);
+    std::vector<std::atomic<bool>> release(TReceiveState::MaxRoundsPerPeer);
+    std::vector<std::atomic<bool>> holding(TReceiveState::MaxRoundsPerPeer);
+    std::vector<std::thread> holders;
+    for (int i = 0; i < TReceiveState::MaxRoundsPerPeer; ++i) {
+        TRawPiece piece = Pieces("share" + QString::number(i), small, 2)[0];
+        piece.source = "127.0.0.2";
+        piece.holdUntil = &release[i];
+        piece.holding = &holding[i];
+        holders.emplace_back([piece] { SendRawPiece(piece); });
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(holding.begin(), holding.end(), [](const auto& h) { return h.load(); });
+    }));
+    std::vector<TRawPiece> more = Pieces("more.bin", small, 1);
+    more[0].source = "127.0.0.2";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Send(more)[0].answers.value(2), "9005");
+    ASSERT_EQ(log_.size(), 1) << log_.join(" / ").toStdString();
+    EXPECT_TRUE(log_[0].startsWith("拒绝来自127.0.0.2的文件块")) << log_[0].toStdString();
+    log_.clear();
+    more[0].source.clear();
+    Send(more);
+    EXPECT_EQ(log_, Merged);
+    EXPECT_EQ(ReadAll(folder_ + "/more.bin"), small);
+    for (std::atomic<bool>& r : release)
+        r = true;
+    ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 0; }));
+    for (std::thread& t : holders)
+        t.join();
 }
 
 TEST_F(FileServer, APeerSendingNowAndThenCannotHoldAConnection)
@@ -518,6 +588,8 @@ TEST_F(FileServer, AtMostMaxRoundsAndAForsakenRoundIsForgottenAfterTheWait)
     std::vector<std::thread> holders;
     for (int i = 0; i < TReceiveState::MaxRounds; ++i) {
         TRawPiece piece = Pieces("held" + QString::number(i), bytes, 2)[0];
+        // Each host its share: together they fill every place.
+        piece.source = QStringLiteral("127.0.0.%1").arg(10 + i / TReceiveState::MaxRoundsPerPeer);
         piece.holdUntil = &release[i];
         piece.holding = &holding[i];
         holders.emplace_back([piece] { SendRawPiece(piece); });
@@ -530,6 +602,8 @@ TEST_F(FileServer, AtMostMaxRoundsAndAForsakenRoundIsForgottenAfterTheWait)
     EXPECT_EQ(Send(late)[0].answers.value(2), "9005");
     late[0].source = "127.0.0.2";
     EXPECT_EQ(Send(late)[0].answers.value(2), "9005");
+    EXPECT_EQ(log_.size(), 2) << "each refused peer once";
+    log_.clear();
     // One held piece ends whole: its round, still short of its other piece,
     // is forgotten once the wait has passed, and says so.
     server_.SetWaitMs(300);
@@ -628,7 +702,78 @@ TEST_F(FileServer, NamesFromTheWireStayInTheFolder)
     results = Send(pieces);
     EXPECT_EQ(results[0].answers.mid(0, 4), (QStringList{"PorxyOK", "1002", "9005", "9005"}));
     EXPECT_EQ(FilesIn(folder_), QStringList{"evil"});
-    EXPECT_EQ(log_, QStringList());
+    EXPECT_EQ(log_, QStringList{"拒绝来自127.0.0.1的文件块：文件名不可用"});
+}
+
+TEST_F(FileServer, HostileNamesAreStoredSafeAndNoLogLineCarriesAControl)
+{
+    const QByteArray bytes = Pattern(1500, 43);
+    const struct {
+        QString wire; // without the index digit
+        QString stored;
+    } cases[] = {
+        {u"invoice\u202Efdp.exe"_qs, u"invoice_fdp.exe"_qs},
+        {u"\x1b]0;owned\x07\x1b[2J.txt"_qs, u"_]0;owned__[2J.txt"_qs},
+    };
+    for (const auto& c : cases) {
+        log_.clear();
+        std::vector<TRawPiece> pieces = Pieces("hostile", bytes, 2);
+        for (int k = 0; k < 2; ++k)
+            pieces[k].name = Gbk::encode(c.wire + QString::number(k));
+        pieces[1].end = TRawEnd::Close; // the not-whole line names the file too
+        Send(pieces);
+        for (int k = 0; k < 2; ++k)
+            pieces[k].name = Gbk::encode(c.wire + QString::number(k));
+        pieces[1].end = TRawEnd::Whole;
+        Send(pieces);
+        EXPECT_EQ(ReadAll(folder_ + '/' + c.stored), bytes) << c.stored.toStdString();
+        ASSERT_EQ(log_.size(), 4) << log_.join(" / ").toStdString();
+        for (const QString& line : std::as_const(log_)) {
+            EXPECT_FALSE(std::any_of(line.begin(), line.end(), [](QChar ch) {
+                return SafeText(QString(ch)) != ch;
+            })) << line.toStdString();
+        }
+    }
+}
+
+TEST_F(FileServer, LeftoversOlderThanADayAreSweptAtStart)
+{
+    server_.Stop();
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-LeftoverKeepSecs - 60);
+    const QDateTime young = QDateTime::currentDateTime().addSecs(-LeftoverKeepSecs + 600);
+    const struct {
+        QString name;
+        QDateTime written;
+        bool stays;
+    } files[] = {
+        {".report.doc.192.0.2.7-m3k9x.piece0", old, false},
+        {".report.doc.192.0.2.7-m3k9x.piece1", young, true},
+        {".report.doc.1a2b3c.merging", old, false},
+        {".notes.txt.9z8y.merging", young, true},
+        {".bashrc", old, true},
+        {"report.doc.192.0.2.7-m3k9x.piece2", old, true}, // not hidden: a user's file
+        {"report.doc", old, true},
+    };
+    const QString other = root_.WriteBytes("outside/.x.192.0.2.7-a.piece0", "keep");
+    for (const auto& f : files) {
+        const QString path = root_.WriteBytes("MyFiles/" + f.name, "bytes");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(f.written, QFileDevice::FileModificationTime));
+    }
+    // A link of a leftover's name is no leftover of ours.
+    ASSERT_TRUE(QFile::link(other, folder_ + "/.y.192.0.2.7-b.piece0"));
+    QStringList staying;
+    for (const auto& f : files) {
+        if (f.stays)
+            staying << f.name;
+    }
+    staying << ".y.192.0.2.7-b.piece0";
+    staying.sort();
+    staying.removeDuplicates();
+    ASSERT_TRUE(server_.Start(folder_, 0, QHostAddress::LocalHost));
+    EXPECT_EQ(FilesIn(folder_), staying);
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 TEST_F(FileServer, StopCutsOffRunningConnections)
@@ -710,11 +855,20 @@ TEST(SmallFileSystem, AFullDiskKeepsWhatCameAndLeavesNothingUnderTheFinalName)
         EXPECT_EQ(whole, false) << c.name;
         ASSERT_FALSE(log.isEmpty()) << c.name;
         EXPECT_TRUE(log.last().contains(c.logged)) << c.name << ": " << log.last().toStdString();
-        // Nothing under the final name, no temporary file; the pieces stay.
+        // Nothing under the final name, no temporary file. The pieces of a
+        // round that ended not whole are gone; those of a failed merge stay,
+        // and the log says where and how many bytes.
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << c.name;
         const QMap<int, QByteArray> left = LeftPieces(folder, "full.bin");
         EXPECT_EQ(FilesIn(folder).size(), left.size()) << c.name;
-        ASSERT_FALSE(left.isEmpty()) << c.name;
+        if (!c.piecesWhole) {
+            EXPECT_TRUE(left.isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(left.size(), 2) << c.name;
+        EXPECT_TRUE(log.last().contains(QStringLiteral("2个文件块共%1字节").arg(c.size)) &&
+                    log.last().contains(folder))
+            << log.last().toStdString();
         for (auto it = left.begin(); it != left.end(); ++it) {
             const QByteArray& sent = pieces[it.key()].bytes;
             EXPECT_FALSE(it->isEmpty()) << c.name;

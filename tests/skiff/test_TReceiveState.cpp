@@ -172,12 +172,36 @@ TEST(TReceiveState, ARoundWithNoConnectionLeftIsForgottenAfterTheWait)
     state.ConnectionEnded(open, false);
 }
 
+TEST(TReceiveState, AtMostMaxRoundsPerPeerAreKept)
+{
+    TReceiveState state;
+    std::vector<TPieceTicket> tickets;
+    for (int i = 0; i < TReceiveState::MaxRoundsPerPeer; ++i)
+        tickets.push_back(Announce(state, A, QString::number(i), 2, 0));
+    QString why;
+    EXPECT_FALSE(state.Announce(A, "one more", 1, 0, &why));
+    EXPECT_TRUE(why.contains(QString::number(TReceiveState::MaxRoundsPerPeer)))
+        << why.toStdString();
+    // Its running rounds still take their pieces, and other peers their own rounds.
+    EXPECT_TRUE(state.Announce(A, "0", 2, 1));
+    EXPECT_TRUE(state.Announce(B, "one more", 1, 0));
+    // A round that is over frees its peer's place.
+    state.ConnectionEnded(tickets[2], false);
+    QThread::msleep(5);
+    EXPECT_EQ(state.TakeAbandoned(1).size(), 1);
+    EXPECT_TRUE(state.Announce(A, "one more", 1, 0));
+}
+
 TEST(TReceiveState, AtMostMaxRoundsAreKept)
 {
     TReceiveState state;
     std::vector<TPieceTicket> tickets;
+    // Each peer takes its share; together they fill every place.
+    const auto peer = [](int i) {
+        return QStringLiteral("192.0.2.%1").arg(10 + i / TReceiveState::MaxRoundsPerPeer);
+    };
     for (int i = 0; i < TReceiveState::MaxRounds; ++i)
-        tickets.push_back(Announce(state, A, QString::number(i), 1, 0));
+        tickets.push_back(Announce(state, peer(i), QString::number(i), 1, 0));
     EXPECT_FALSE(state.Announce(A, "one more", 1, 0));
     EXPECT_FALSE(state.Announce(B, "one more", 1, 0));
     // A round that is being merged still counts; once merged it frees its place.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -320,11 +321,12 @@ TEST(ReceiverStep, APieceIsWholeOnlyWithEveryByteAnnounced)
         int announced;
         QByteArray first, last;
         bool whole;
+        const char* lastAnswer = "1010";
     };
     const TCase cases[] = {
         {"all bytes", 6, "abc", "def", true},
         {"fewer bytes than announced", 7, "abc", "def", false},
-        {"more bytes than announced", 5, "abc", "def", false},
+        {"more bytes than announced", 5, "abc", "def", false, "9005"},
     };
     for (const TCase& c : cases) {
         TTestFolder root;
@@ -334,11 +336,92 @@ TEST(ReceiverStep, APieceIsWholeOnlyWithEveryByteAnnounced)
         ReceiverHandle(Info("w0", c.announced), connection);
         ReceiverHandle(Message(1005, c.first), connection);
         const TReceiverReply reply = ReceiverHandle(Message(1009, c.last), connection);
-        EXPECT_EQ(S(Describe(reply.answer)), "1010") << c.name;
+        EXPECT_EQ(S(Describe(reply.answer)), c.lastAnswer) << c.name;
         EXPECT_EQ(connection.PieceWhole, c.whole) << c.name;
         ASSERT_TRUE(connection.Ticket) << c.name;
         EXPECT_EQ(S(connection.Ticket->MergedName), "w") << c.name;
         EXPECT_EQ(connection.Ticket->Index, 0) << c.name;
+    }
+}
+
+TEST(ReceiverStep, NothingIsWrittenBeyondTheSizeAPieceAnnounced)
+{
+    // Blocks of n bytes and their answers ("!" when the connection then closes).
+    struct TBlock {
+        int code;
+        int n;
+        const char* answer;
+    };
+    struct TCase {
+        const char* name;
+        int announced;
+        std::vector<TBlock> blocks;
+        qint64 onDisk; // -1: no piece file at all
+    };
+    const TCase cases[] = {
+        {"exactly the size", 10, {{1005, 10, "1006"}, {1009, 0, "1010"}}, 10},
+        {"1007 with less than a block left", 10, {{1005, 10, "1006"}, {1007, 1024, "9005"}}, 10},
+        {"1007 on an empty piece", 0, {{1005, 0, "1006"}, {1007, 1024, "9005"}}, 0},
+        {"last block too long", 10, {{1005, 5, "1006"}, {1009, 6, "9005"}}, 5},
+        {"first block too long", 5, {{1005, 6, "9005"}}, -1},
+        {"a negative size takes nothing", -1, {{1005, 0, "9005"}}, -1},
+        {"blocks run on past the size",
+         3000,
+         {{1005, 1024, "1006"}, {1007, 1024, "1008"}, {1007, 1024, "9005"}, {1007, 1024, "9005"}},
+         2048},
+        {"exactly a block left takes a 1007",
+         3072,
+         {{1005, 1024, "1006"}, {1007, 1024, "1008"}, {1007, 1024, "1008"}, {1009, 0, "1010"}},
+         3072},
+    };
+    for (const TCase& c : cases) {
+        TTestFolder root;
+        TReceiveState state;
+        const std::unique_ptr<TSocketData> data = NewSocketData();
+        TReceiverConnection connection = Receiver(data.get(), root.Path(), &state);
+        ASSERT_EQ(S(Describe(ReceiverHandle(Info("b0", c.announced), connection).answer)), "1004")
+            << c.name;
+        for (const TBlock& block : c.blocks) {
+            const TReceiverReply reply =
+                ReceiverHandle(Message(block.code, QByteArray(block.n, 'z')), connection);
+            EXPECT_EQ(S(Describe(reply.answer) + (reply.final ? "!" : "")), block.answer)
+                << c.name << " at " << block.code;
+        }
+        ResetSocketData(*data);
+        const QString piece = root.Path() + '/' + connection.Ticket->PieceFile;
+        EXPECT_EQ(QFileInfo::exists(piece) ? QFileInfo(piece).size() : -1, c.onDisk) << c.name;
+    }
+}
+
+TEST(ReceiverStep, NamesFromTheWireAreStoredWithoutControlsOrDirectionMarks)
+{
+    struct TCase {
+        QString wire; // the piece name, index digit included
+        QString stored;
+    };
+    const TCase cases[] = {
+        {u"plain.txt0"_qs, u"plain.txt"_qs},
+        {u"invoice\u202Efdp.exe0"_qs, u"invoice_fdp.exe"_qs},
+        {u"a\x1b[31mred\x1b[0m0"_qs, u"a_[31mred_[0m"_qs},
+        {u"line\nbreak\r\tand\x7f"
+         u"0"_qs,
+         u"line_break__and_"_qs},
+        {u"c1\u009b2J0"_qs, u"c1_2J"_qs},
+        {u"sep\u2028par\u20290"_qs, u"sep_par_"_qs},
+        {u"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069x0"_qs, u"________x"_qs},
+        {u"中文名\u200F.doc0"_qs, u"中文名\u200F.doc"_qs},
+    };
+    for (const TCase& c : cases) {
+        TTestFolder root;
+        TReceiveState state;
+        const std::unique_ptr<TSocketData> data = NewSocketData();
+        TReceiverConnection connection = Receiver(data.get(), root.Path(), &state);
+        const QByteArray name = Gbk::encode(c.wire);
+        ReceiverHandle(Message(1003, "1|C:\\" + name + "|" + name + "|1|"), connection);
+        ASSERT_TRUE(connection.Ticket) << S(c.stored);
+        EXPECT_EQ(connection.Ticket->MergedName, c.stored);
+        EXPECT_TRUE(connection.Ticket->PieceFile.startsWith(u'.' + c.stored))
+            << S(connection.Ticket->PieceFile);
     }
 }
 
