@@ -1,5 +1,6 @@
 #include "TReportRender.h"
 
+#include "TSafeFile.h"
 #include "TZipWriter.h"
 
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -423,19 +423,10 @@ bool Save(const TReportDocument& document, const QString& title, const QString& 
         error = QStringLiteral("报表只能保存为 .pdf、.odt 或 .txt 文件：%1").arg(path);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("无法写入报表文件 %1：%2").arg(path, file.errorString());
-        return false;
-    }
     const QByteArray bytes = kind == FileKind::Pdf   ? Pdf(document, title)
                              : kind == FileKind::Odt ? Odt(document, title)
                                                      : document.PlainText().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("无法写入报表文件 %1：%2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return TSafeFile::Write(path, bytes, error);
 }
 
 } // namespace ReportRender

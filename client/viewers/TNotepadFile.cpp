@@ -1,15 +1,9 @@
 #include "TNotepadFile.h"
 
 #include "Gbk.h"
+#include "TSafeFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -101,32 +95,5 @@ bool TNotepadFile::Read(const QString& path, TNotepadFile& file, QString& text, 
 
 bool TNotepadFile::Save(const QString& path, const QString& text, QString& error) const
 {
-    const QByteArray bytes = Encode(text);
-    const QFileInfo target(path);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        error = temp.errorString();
-        return false;
-    }
-    // A full disk or a size limit can take part of a write without the
-    // toolkit noticing: the size on disk tells.
-    const bool written = temp.write(bytes) == bytes.size() && temp.flush() &&
-                         ::fdatasync(temp.handle()) == 0 &&
-                         QFileInfo(temp.fileName()).size() == bytes.size();
-    if (!written) {
-        error = temp.error() != QFileDevice::NoError ? temp.errorString()
-                                                     : QStringLiteral("文件没有写完整：") + path;
-        return false;
-    }
-    if (target.exists())
-        temp.setPermissions(target.permissions());
-    // rename(2) replaces the old file in one step.
-    if (::rename(QFile::encodeName(temp.fileName()).constData(),
-                 QFile::encodeName(path).constData()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("：") + path;
-        return false;
-    }
-    temp.setAutoRemove(false);
-    return true;
+    return TSafeFile::Write(path, Encode(text), error);
 }

@@ -18,8 +18,7 @@ public:
 
     // Reads `path`; false with `error` set when it cannot be read.
     static bool Read(const QString& path, TNotepadFile& file, QString& text, QString& error);
-    // Writes `text` to `path` through a temporary file in the same folder that
-    // then replaces it, so a failed write (disk full, no permission) leaves
+    // Writes `text` to `path` the safe way (TSafeFile): a failed write leaves
     // the old file whole; false with `error` set.
     bool Save(const QString& path, const QString& text, QString& error) const;
 

@@ -3,10 +3,12 @@
 #include "TDialogs.h"
 #include "TMessages.h"
 #include "TPictureFit.h"
+#include "TSafeFile.h"
 #include "TStatusStrip.h"
 #include "TViewerFiles.h"
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
@@ -132,12 +134,20 @@ void TPictureViewer::SpeedButton31Click()
     if (!chosen)
         return;
     // In the picture's own format unless the name asks for another one.
-    QImageWriter writer(*chosen);
-    if (!QImageWriter::supportedImageFormats().contains(
-            QFileInfo(*chosen).suffix().toLower().toLatin1()))
-        writer.setFormat(format_);
+    QByteArray suffix = QFileInfo(*chosen).suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(suffix))
+        suffix = format_;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, suffix);
+    QString error;
     if (!writer.write(picture_))
-        TMessages::Instance().Error(writer.errorString());
+        error = writer.errorString();
+    else
+        TSafeFile::Write(*chosen, bytes, error);
+    if (!error.isEmpty())
+        TMessages::Instance().Error(error);
 }
 
 void TPictureViewer::SpeedButton17Click()

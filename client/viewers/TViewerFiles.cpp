@@ -1,7 +1,8 @@
 #include "TViewerFiles.h"
 
+#include "TSafeFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -30,12 +31,8 @@ QString ResolveAddress(const QString& value, const QString& programFolder)
 
 bool CopyReplacing(const QString& from, const QString& to)
 {
-    if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
-        return QFileInfo::exists(from);
-    if (!QFileInfo::exists(from))
-        return false;
-    QFile::remove(to);
-    return QFile::copy(from, to);
+    QString error;
+    return TSafeFile::Copy(from, to, error);
 }
 
 } // namespace ViewerFiles

@@ -18,7 +18,9 @@ QString Resolve(const QString& value, const QString& programFolder);
 QString ResolveAddress(const QString& value, const QString& programFolder);
 
 // "另存为" of the media and animation viewers: copies `from` to `to`,
-// replacing `to`. False when the copy failed (the callers stay silent).
+// replacing `to` the safe way (TSafeFile), so a failed copy keeps what `to`
+// held and a copy onto the file itself changes nothing. False when the copy
+// failed (the callers stay silent).
 bool CopyReplacing(const QString& from, const QString& to);
 
 } // namespace ViewerFiles

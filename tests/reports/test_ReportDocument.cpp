@@ -1,8 +1,15 @@
 #include "TReportDocument.h"
 #include "TReportRender.h"
 #include "TZipWriter.h"
+#include "TestFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -121,6 +128,35 @@ TEST(ReportFiles, KindsBySuffix)
     EXPECT_EQ(ReportRender::KindOf("b.txt"), FileKind::Text);
     EXPECT_EQ(ReportRender::KindOf("b.doc"), FileKind::None);
     EXPECT_EQ(ReportRender::KindOf("pdf"), FileKind::None);
+}
+
+// A report is saved where a link points, and a save the system cuts short
+// (as on a full disk: here the file size limit) keeps the old file.
+TEST(ReportFiles, SaveFollowsLinksAndKeepsTheOldFileOnAFailedWrite)
+{
+    TTestFolder folder;
+    const TReportDocument document = TReportDocument::From(ListStream());
+    const QString real = folder.WriteBytes("real/report.txt", "old");
+    QFile::link(real, folder.Path("report.txt"));
+    QString error;
+    ASSERT_TRUE(ReportRender::Save(document, "标题 清单", folder.Path("report.txt"), error))
+        << error.toStdString();
+    EXPECT_TRUE(QFileInfo(folder.Path("report.txt")).isSymLink());
+    EXPECT_EQ(ReadAll(real), document.PlainText().toUtf8());
+
+    const QByteArray old = ReadAll(real);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = ReportRender::Save(document, "标题 清单", real, error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(real), old);
 }
 
 } // namespace

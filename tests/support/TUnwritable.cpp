@@ -8,6 +8,22 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+QString EnterOwnMountNamespace()
+{
+    static const QString problem = [] {
+        const auto failure = [](const char* what) {
+            return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+        };
+        if (::unshare(CLONE_NEWNS) != 0)
+            return failure("unshare(CLONE_NEWNS)");
+        // Nothing mounted here may reach the machine's own mount table.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return failure("making / private");
+        return QString();
+    }();
+    return problem;
+}
+
 TUnwritable::TUnwritable(const QString& folder) : folder_(folder), path_(QFile::encodeName(folder))
 {
     if (::geteuid() != 0) {
@@ -15,19 +31,9 @@ TUnwritable::TUnwritable(const QString& folder) : folder_(folder), path_(QFile::
             problem_ = QStringLiteral("cannot change the mode of ") + folder;
         return;
     }
-    static bool ownNamespace = false;
-    if (!ownNamespace) {
-        if (::unshare(CLONE_NEWNS) != 0) {
-            fail("unshare(CLONE_NEWNS)");
-            return;
-        }
-        // Nothing mounted here may reach the machine's own mount table.
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            fail("making / private");
-            return;
-        }
-        ownNamespace = true;
-    }
+    problem_ = EnterOwnMountNamespace();
+    if (!problem_.isEmpty())
+        return;
     if (::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0) {
         fail("bind mount");
         return;

@@ -24,3 +24,7 @@ private:
     bool mounted_ = false;
     QString problem_;
 };
+
+// Enters a mount namespace of the process's own, once, for the mounts of the
+// tests (root only); empty when it is entered, else why not.
+QString EnterOwnMountNamespace();
