@@ -1,8 +1,9 @@
 #include "TProgramFolders.h"
 
+#include "TSafeFile.h"
+
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -15,8 +16,10 @@ QString WithSeparator(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// Copies every file below `from` into `to`, replacing what is there;
-// "system.ini" at the top comes last.
+// Copies into `to` every file below `from` that `to` does not hold yet, each
+// whole or not at all: what is there is the user's (a database edited, a
+// project changed) and stays. "system.ini" at the top comes last, so a copy
+// cut short is finished on the next start.
 bool CopyTree(const QString& from, const QString& to)
 {
     const QDir source(from);
@@ -28,13 +31,14 @@ bool CopyTree(const QString& from, const QString& to)
     files << SystemList;
     for (const QString& file : files) {
         const QString target = QDir(to).filePath(file);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+            continue;
+        QString error;
+        // A new file gets the user's usual mode, so the copy of a read-only
+        // installed database can be edited.
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) ||
+            !TSafeFile::Copy(source.filePath(file), target, error))
             return false;
-        QFile::remove(target);
-        if (!QFile::copy(source.filePath(file), target))
-            return false;
-        // Installed files are read-only; the user's copy of the databases is edited.
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     }
     return true;
 }

@@ -25,8 +25,9 @@ QString ClientFolder(const QString& programFolder);
 
 // ClientFolder, after filling the user's data folder from the installed demo
 // when it is the one chosen and holds no "system.ini" yet (the first start of
-// an installed Client). A copy cut short is finished on the next start, since
-// "system.ini" is copied last.
+// an installed Client). Only files the folder does not hold yet are copied:
+// the user's own stay as they are. A copy cut short is finished on the next
+// start, since "system.ini" is copied last.
 QString PrepareClientFolder(const QString& programFolder);
 
 // Where Skiff puts received files: "MyFiles" beside the program when it can

@@ -105,14 +105,20 @@ TEST(ClientFolder, AnInstalledProgramFillsTheUsersFolderOnItsFirstStartOnly)
     EXPECT_FALSE(QFileInfo::exists(t.user + "Media/sample.txt"));
 }
 
-TEST(ClientFolder, ACopyCutShortIsFinishedOnTheNextStart)
+TEST(ClientFolder, ACopyCutShortIsFinishedOnTheNextStartKeepingTheUsersFiles)
 {
-    // Everything but "system.ini", which comes last, and one file half written.
+    // A copy cut short before "system.ini", which comes last, or a user's
+    // folder that held files of its own: what is there stays (an edited
+    // database above all), what is missing is copied.
     TInstalled t;
-    t.folder.WriteBytes("home/.local/share/Shell/Data/Shop.db", "SQLite");
+    t.folder.WriteBytes("home/.local/share/Shell/Data/Shop.db", "the user's edited database");
     EXPECT_EQ(TProgramFolders::PrepareClientFolder(t.bin), t.user);
-    for (const auto& [name, bytes] : TInstalled::Files)
+    for (const auto& [name, bytes] : TInstalled::Files) {
+        if (name == "Data/Shop.db")
+            continue;
         EXPECT_EQ(ReadAll(t.user + name), bytes) << name.toStdString();
+    }
+    EXPECT_EQ(ReadAll(t.user + "Data/Shop.db"), "the user's edited database");
 }
 
 TEST(ClientFolder, WithoutAnInstalledDemoTheUsersFolderStaysEmpty)
