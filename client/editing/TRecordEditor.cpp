@@ -26,6 +26,8 @@ bool KeyLess(const QString& a, const QString& b)
 
 const QString TRecordEditor::RecordGoneText =
     QStringLiteral("此记录已不存在,不能保存!请刷新后再操作.");
+const QString TRecordEditor::RecFlagNotLastText =
+    QStringLiteral("数据表%1的最后一列不是RecFlag,不能保存!请和系统管理员联系.");
 const QString TRecordEditor::KeyNotWholeText =
     QStringLiteral("关键字段的值 '%1' 不是整数,不能新建记录!");
 
@@ -277,6 +279,13 @@ bool TRecordEditor::Save(const QStringList& fieldEditors, const QString& treeNam
     // key stays, and the other columns keep their stored values exactly.
     QList<TDBColumn> columns;
     bool done = db_.ReadColumns(cs, target, columns) && !columns.isEmpty();
+    // Whatever column is last takes the "0": a column added after RecFlag
+    // would be overwritten by every save.
+    if (done &&
+        columns.constLast().Name.compare(TBrowserSession::RecFlagField, Qt::CaseInsensitive) != 0) {
+        TMessages::Instance().Error(RecFlagNotLastText.arg(target));
+        done = false;
+    }
     if (done) {
         QList<TDBColumn> written;
         QStringList texts;

@@ -79,6 +79,9 @@ public:
 
     // The stored row went away before its save (another instance removed it).
     static const QString RecordGoneText;
+    // The table's last column is not RecFlag (%1: the table), so a save
+    // would write its "0" into another column: nothing is written.
+    static const QString RecFlagNotLastText;
     // The largest stored key is no whole number, so no new key follows it.
     static const QString KeyNotWholeText;
 

@@ -387,6 +387,32 @@ TEST_P(RecordEditor, SaveOfARecordThatIsGoneSaysSo)
     EXPECT_FALSE(f.Db.InTransaction());
 }
 
+// A column added after RecFlag (a routine "alter table ... add column") would
+// take the save's "0": the save is refused, naming the table, and writes
+// nothing. The name is matched in any case (PostgreSQL stores "recflag").
+TEST_P(RecordEditor, SaveRefusesATableWhoseLastColumnIsNotRecFlag)
+{
+    TBrowserFixture f(GetParam());
+    AddPeople(f);
+    TBrowserSession& s = Open(f);
+    TRecordEditor editor(s, f.Db);
+    const QString people = f.Table("P", 1);
+    ASSERT_TRUE(f.Exec(QStringLiteral("alter table %1 add column Extra varchar(20)").arg(people)));
+    ASSERT_TRUE(f.Exec(QStringLiteral("update %1 set Extra='kept'").arg(people)));
+    const QStringList stored = Row(f, people, "PID", "1");
+    ASSERT_EQ(stored.constLast(), "kept");
+
+    ASSERT_TRUE(editor.PrepareProperty(Node(s.Tree, "王建国(1)")));
+    const TPropertyPlan plan = editor.Plan(387);
+    EXPECT_FALSE(
+        editor.Save(plan.FieldEditors, plan.TreeNameEditor, Texts(plan, {{"name", "王国"}})));
+    EXPECT_FALSE(editor.RecordSaved);
+    EXPECT_EQ(f.Messages.Texts(), QStringList{TRecordEditor::RecFlagNotLastText.arg(people)});
+    EXPECT_TRUE(f.Messages.Texts().value(0).contains(people));
+    EXPECT_EQ(Row(f, people, "PID", "1"), stored);
+    EXPECT_FALSE(f.Db.InTransaction());
+}
+
 TEST_P(RecordEditor, AfterTheWindowTheNodeFollowsTheSave)
 {
     TBrowserFixture f(GetParam());
