@@ -51,17 +51,24 @@ bool TRecycleBin::readFlag(const Target& t, const QString& key, QString& flag)
     return true;
 }
 
-bool TRecycleBin::hasStoredChildren(int depth, const QString& key, bool& children)
+bool TRecycleBin::hasStoredChildren(int depth, const QString& key, bool activeOnly, bool& children)
 {
     children = false;
     if (depth >= session_.TableCount())
         return true; // records of the last table have no children
+    QString statement = QStringLiteral("select count(*) from ") + session_.QualifiedTable(depth) +
+                        QStringLiteral(" where ") + session_.KeyField(depth - 1) +
+                        QStringLiteral("=?");
+    QStringList params{key};
+    if (activeOnly) {
+        // Every flag but "1" is active, as the tree reads it.
+        statement += QStringLiteral(" and (") + TBrowserSession::RecFlagField +
+                     QStringLiteral(" is null or ") + TBrowserSession::RecFlagField +
+                     QStringLiteral("<>?)");
+        params.append(Binned);
+    }
     TDBQuery query;
-    db_.OpenQuery(session_.Catalogue.ConnectString,
-                  QStringLiteral("select count(*) from ") + session_.QualifiedTable(depth) +
-                      QStringLiteral(" where ") + session_.KeyField(depth - 1) +
-                      QStringLiteral("=?"),
-                  {key}, query);
+    db_.OpenQuery(session_.Catalogue.ConnectString, statement, params, query);
     if (!query.Active())
         return false;
     children = query.AsString(0).toLongLong() > 0;
@@ -119,7 +126,17 @@ NodeId TRecycleBin::Delete(NodeId node)
         return DeleteRecordPermanently(d, key) ? RemoveRecordNode(session_, node)
                                                : TBrowserSession::None;
 
+    bool children = false;
     if (!session_.RecycleBinInstance) {
+        // The tree was built when the system was opened: another instance or
+        // program may have added an active child since, which a binned parent
+        // would hide.
+        if (!hasStoredChildren(d, key, true, children))
+            return TBrowserSession::None;
+        if (children) {
+            messages.Error(HasChildrenText);
+            return TBrowserSession::None;
+        }
         if (!messages.Question(ToRecycleBinQuestion) || !MoveToRecycleBin(d, key))
             return TBrowserSession::None;
         return RemoveRecordNode(session_, node);
@@ -138,8 +155,7 @@ NodeId TRecycleBin::Delete(NodeId node)
     }
     // The bin shows only the children that lead to binned records: active
     // ones below would be left pointing at a record that is gone.
-    bool children = false;
-    if (!hasStoredChildren(d, key, children))
+    if (!hasStoredChildren(d, key, false, children))
         return TBrowserSession::None;
     if (children) {
         messages.Error(HasChildrenText);

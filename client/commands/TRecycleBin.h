@@ -56,9 +56,10 @@ private:
     // The stored RecFlag as text (empty when no row has the key); false when
     // the query failed.
     bool readFlag(const Target& t, const QString& key, QString& flag);
-    // Whether any stored row of the table below, whatever its RecFlag, points
-    // at the record; false when the query failed.
-    bool hasStoredChildren(int depth, const QString& key, bool& children);
+    // Whether any stored row of the table below points at the record: any
+    // row, or with `activeOnly` those not in the bin; false when the query
+    // failed.
+    bool hasStoredChildren(int depth, const QString& key, bool activeOnly, bool& children);
     bool execute(const QString& statement, const QStringList& params);
 
     TBrowserSession& session_;

@@ -310,6 +310,38 @@ TEST_P(RecycleBin, AProvisionalRecordGoesWithoutAQuestion)
     EXPECT_EQ(b.Stored(), StoredRows);
 }
 
+// The tree was built when the system was opened: a child that another
+// program added since keeps its parent out of the bin (a binned parent would
+// hide it), while children already in the bin do not.
+TEST_P(RecycleBin, AChildAddedSinceKeepsItsParentOutOfTheBin)
+{
+    const struct {
+        QString flag; // of the child added behind the tree's back
+        bool refused;
+    } cases[] = {{"0", true}, {"9", true}, {"", true}, {"1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag.toStdString());
+        Bin b(GetParam(), false);
+        ASSERT_TRUE(
+            b.f.Exec(QStringLiteral("insert into %1 values (?, ?, ?, ?, ?)").arg(b.f.Table("P", 1)),
+                     {"41", "丁一", "4", "0", c.flag}));
+        b.f.Messages.answers = {true};
+        const NodeId next = b.Delete("丁(3)(4)");
+        if (c.refused) {
+            EXPECT_EQ(next, None);
+            EXPECT_EQ(
+                b.f.Messages.entries,
+                QList<Entry>({{Kind::Error, QStringLiteral("存在子记录,请先删除子记录!"), {}}}));
+            EXPECT_EQ(b.Tree(), NormalTree);
+            EXPECT_TRUE(b.Stored().startsWith("1:0,2:1,3:0,4:0,5:0|"));
+        } else {
+            EXPECT_EQ(b.Text(next), "丙(3)");
+            EXPECT_EQ(b.f.Messages.Texts(), QStringList({"你确定把这条数据放到回收站吗?"}));
+            EXPECT_TRUE(b.Stored().startsWith("1:0,2:1,3:0,4:1,5:0|"));
+        }
+    }
+}
+
 // A statement the database refuses leaves the record, its node and the rest of
 // the tree as they were, after the module's message.
 TEST_P(RecycleBin, ARefusedStatementKeepsTheRecordAndItsNode)
@@ -411,11 +443,13 @@ TEST_P(RecycleBin, AKeyIsAValueAndNeverPartOfTheStatement)
     const NodeId next = TRecycleBin(b.s(), b.f.Db).Delete(node);
     EXPECT_EQ(b.Stored(), StoredRows) << "no other row was touched";
     if (GetParam() == TBackend::PostgreSQL) {
-        // The server refuses the text as a number: the node stays.
+        // The server refuses the text as a number, first in the look for
+        // children: the node stays.
         EXPECT_EQ(next, None);
-        ASSERT_EQ(b.f.Messages.entries.size(), 2);
-        EXPECT_EQ(b.f.Messages.entries[1].text,
-                  WriteFailed + "update " + b.f.Table("P", 0) + " set RecFlag=? where K0=?\n");
+        ASSERT_EQ(b.f.Messages.entries.size(), 1);
+        EXPECT_EQ(b.f.Messages.entries[0].text,
+                  ReadFailed + "select count(*) from " + b.f.Table("P", 1) +
+                      " where K0=? and (RecFlag is null or RecFlag<>?)\n");
     } else {
         // No row has that key: nothing to change, and the node goes.
         EXPECT_EQ(b.Text(next), "戊(5)");
