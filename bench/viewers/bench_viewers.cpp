@@ -9,12 +9,19 @@
 //    sides are timed up to the return of the load and let the event loop run
 //    between switches;
 //  - opening a 20 MB GBK text file in the notepad against reading it and
-//    decoding it with Gbk::decode (goal: <= 5).
+//    decoding it with Gbk::decode (goal: <= 2);
+//  - typing a character at the end of a 1 MB line (minified data: one line),
+//    up to the repainted picture, against the same in Qt's plain-text editor
+//    (goal: <= 1), and the pieces of that line laid out per blink of the
+//    caret there (goal: <= 1 line's layout, that is at most all its pieces).
+// `bench_viewers text` runs the text figures only.
 // A message from a viewer (a file it could not load) fails the run.
 #include "Gbk.h"
+#include "TLineLayouts.h"
 #include "TMediaSource.h"
 #include "TMessages.h"
 #include "TNotepadViewer.h"
+#include "TTextEditor.h"
 #include "TViewerPages.h"
 #include "TestFiles.h"
 
@@ -28,7 +35,9 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTabWidget>
+#include <QTest>
 #include <QVideoWidget>
 #include <QWebEngineView>
 
@@ -227,12 +236,89 @@ void benchLargeText(const TTestFolder& folder)
         editor.append(timer.nsecsElapsed() / 1e6 + plain.last());
     }
     std::printf("open a %.1f MB GBK text in the notepad: %.1f ms, read and Gbk::decode %.1f ms, "
-                "ratio %.2f (goal <= 5)\n",
+                "ratio %.2f (goal <= 2)\n",
                 bytes.size() / 1048576.0, medianMs(ours), medianMs(plain),
                 medianMs(ours) / medianMs(plain));
     std::printf("  Qt's plain-text editor given the decoded text: %.1f ms with the decoding, "
                 "the notepad against it %.2f\n",
                 medianMs(editor), medianMs(ours) / medianMs(editor));
+}
+
+// One line of 1 MB, the cursor at its end, shown.
+template <class Editor> void showAtEnd(Editor& editor)
+{
+    editor.resize(800, 600);
+    editor.show();
+    editor.activateWindow();
+    editor.setFocus();
+    if (!QTest::qWaitForWindowExposed(&editor))
+        std::printf("the editor was not shown\n");
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(&editor, &end);
+    editor.viewport()->grab();
+}
+
+// The median time of typing one character and repainting the picture.
+template <class Editor> double typeMs(Editor& editor, int times)
+{
+    QList<double> ms;
+    for (int i = 0; i < times; ++i) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(&editor, &key);
+        editor.viewport()->grab();
+        ms.append(timer.nsecsElapsed() / 1e6);
+        QApplication::processEvents();
+    }
+    return medianMs(ms);
+}
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+void benchLongLine()
+{
+    QString text(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QLatin1Char(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64]);
+    TTextEditor ours;
+    ours.SetText(text);
+    showAtEnd(ours);
+    const qsizetype before = ours.LayoutsMade();
+    const double oursMs = typeMs(ours, 20);
+    const double layoutsPerKey = (ours.LayoutsMade() - before) / 20.0;
+    // The caret blinks on its own; the pieces laid out over a few blinks.
+    PaintCounter counter;
+    ours.viewport()->installEventFilter(&counter);
+    const qsizetype beforeBlinks = ours.LayoutsMade();
+    QElapsedTimer blinking;
+    blinking.start();
+    while (blinking.elapsed() < 3 * QGuiApplication::styleHints()->cursorFlashTime())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qsizetype blinkLayouts = ours.LayoutsMade() - beforeBlinks;
+    ours.hide();
+
+    QPlainTextEdit qt;
+    qt.setLineWrapMode(QPlainTextEdit::NoWrap);
+    qt.setPlainText(text);
+    showAtEnd(qt);
+    const double qtMs = typeMs(qt, 5);
+    std::printf("type a character at the end of a 1 MB line, up to the repainted picture: "
+                "%.2f ms (%.1f pieces laid out), Qt's plain-text editor %.2f ms, ratio %.4f "
+                "(goal <= 1)\n",
+                oursMs, layoutsPerKey, qtMs, oursMs / qtMs);
+    std::printf("  the caret's blink at the end of that line: %d paints, %lld pieces laid out "
+                "(goal: <= %lld, one line's layout)\n",
+                counter.paints, qlonglong(blinkLayouts),
+                qlonglong((text.size() + TLineLayouts::Piece - 1) / TLineLayouts::Piece));
 }
 
 } // namespace
@@ -246,8 +332,11 @@ int main(int argc, char* argv[])
     TMessageRecorder messages;
     TMessages::Install(&messages);
     TTestFolder folder;
-    benchSwitching(folder);
+    const bool textOnly = argc > 1 && qstrcmp(argv[1], "text") == 0;
+    if (!textOnly)
+        benchSwitching(folder);
     benchLargeText(folder);
+    benchLongLine();
     // A viewer that turned its file down was timed over no work.
     const bool failed = !messages.entries.isEmpty();
     if (failed)

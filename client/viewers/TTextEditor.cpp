@@ -24,8 +24,6 @@ using Position = TTextLines::Position;
 using Move = TTextLines::Move;
 
 constexpr int margin = 4;
-// Wide enough that no line wraps; the option says so as well.
-constexpr qreal unbounded = 1e7;
 
 std::pair<Position, Position> ordered(Position a, Position b)
 {
@@ -45,8 +43,6 @@ TTextEditor::TTextEditor(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
-    option_.setWrapMode(QTextOption::NoWrap);
-    option_.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     updateMetrics();
 }
 
@@ -57,6 +53,7 @@ void TTextEditor::SetText(const QString& text)
     const bool composing = !preedit_.isEmpty();
     dropComposition();
     lines_.SetText(text);
+    layouts_.Clear();
     cursor_ = anchor_ = {};
     wantedX_ = -1;
     widest_ = lineWidth(lines_.LongestLine());
@@ -140,54 +137,28 @@ void TTextEditor::afterEdit(Position cursor)
     refresh();
 }
 
-void TTextEditor::layLine(QTextLayout& layout, qsizetype line) const
-{
-    QString shown = lines_.Line(line);
-    // A control character would show as a box or nothing at all; a blank of
-    // the same length keeps the columns.
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20 && c != u'\t')
-            c = u' ';
-    layout.setText(shown);
-    layout.setFont(font());
-    layout.setTextOption(option_);
-    if (line == cursor_.line && !preedit_.isEmpty())
-        layout.setPreeditArea(int(cursor_.column), preedit_);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine row = layout.createLine();
-    row.setLineWidth(unbounded);
-    layout.endLayout();
-}
-
 qreal TTextEditor::lineWidth(qsizetype line) const
 {
-    QTextLayout layout;
-    layLine(layout, line);
-    return layout.lineAt(0).naturalTextWidth();
+    return layouts_.Width(line);
 }
 
 qreal TTextEditor::cursorX(Position p) const
 {
-    QTextLayout layout;
-    layLine(layout, p.line);
-    return layout.lineAt(0).cursorToX(int(p.column));
+    return layouts_.X(p.line, p.column);
 }
 
 Position TTextEditor::positionAt(QPoint point) const
 {
     const qsizetype row = qsizetype(std::floor(double(point.y() - margin) / lineHeight_));
     const qsizetype line = std::clamp<qsizetype>(FirstShownLine() + row, 0, lines_.LineCount() - 1);
-    QTextLayout layout;
-    layLine(layout, line);
     const qreal x = point.x() - margin + horizontalScrollBar()->value();
-    return lines_.Clamped({line, layout.lineAt(0).xToCursor(std::max<qreal>(x, 0))});
+    return {line, layouts_.Column(line, std::max<qreal>(x, 0))};
 }
 
 QRect TTextEditor::cursorRect() const
 {
     // Within a composition the cursor is the input method's.
-    const qreal x = cursorX({cursor_.line, cursor_.column + preeditCursor_}) + margin -
+    const qreal x = layouts_.X(cursor_.line, cursor_.column, preeditCursor_) + margin -
                     horizontalScrollBar()->value();
     const qsizetype row = cursor_.line - FirstShownLine();
     return QRect(int(x), int(margin + row * lineHeight_), 1, lineHeight_);
@@ -211,16 +182,14 @@ void TTextEditor::updateMetrics()
     // One height for every line: the font's, or that of the fallback face a
     // line of ideographs is drawn in, whichever is taller.
     QTextLayout sample(QStringLiteral("Ag中文"), font());
-    sample.setTextOption(option_);
     sample.beginLayout();
     QTextLine row = sample.createLine();
-    row.setLineWidth(unbounded);
     sample.endLayout();
     ascent_ = std::max<qreal>(row.ascent(), fontMetrics().ascent());
     const qreal descent = std::max<qreal>(row.descent(), fontMetrics().descent());
     lineHeight_ =
         std::max(1, int(std::ceil(ascent_ + descent + std::max<qreal>(row.leading(), 0))));
-    option_.setTabStopDistance(8 * fontMetrics().horizontalAdvance(u' '));
+    layouts_.SetFont(font(), 8 * fontMetrics().horizontalAdvance(u' '));
     widest_ = lineWidth(lines_.LongestLine());
     updateScrollBars();
 }
@@ -248,7 +217,10 @@ void TTextEditor::ensureCursorVisible()
     else if (cursor_.line >= vertical->value() + rows)
         vertical->setValue(int(cursor_.line - rows + 1));
     QScrollBar* horizontal = horizontalScrollBar();
-    const int x = int(cursorX(cursor_));
+    const qreal cursorAt = cursorX(cursor_);
+    // A long line's width may have been estimated short of where the cursor is.
+    widen(cursorAt);
+    const int x = int(cursorAt);
     const int room = viewport()->width() - 2 * margin - 1;
     if (x < horizontal->value())
         horizontal->setValue(x);
@@ -304,47 +276,46 @@ bool TTextEditor::event(QEvent* e)
     return QAbstractScrollArea::event(e);
 }
 
-void TTextEditor::paintEvent(QPaintEvent*)
+void TTextEditor::paintEvent(QPaintEvent* e)
 {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const auto [from, to] = ordered(anchor_, cursor_);
-    const bool selected = from != to;
     QTextCharFormat selection;
     selection.setBackground(palette().brush(QPalette::Highlight));
     selection.setForeground(palette().brush(QPalette::HighlightedText));
-    const qreal left = margin - horizontalScrollBar()->value();
-    const int height = viewport()->height();
+    const int scrolled = horizontalScrollBar()->value();
+    const qreal left = margin - scrolled;
+    // Only the rows and the stretch of them that need painting (the caret's
+    // blink asks for its own small rectangle).
+    const QRect exposed = e->rect();
+    const qsizetype first = FirstShownLine();
+    const qsizetype rows = (viewport()->height() - margin + lineHeight_ - 1) / lineHeight_;
+    const qsizetype last = std::min(first + rows, lines_.LineCount()) - 1;
+    const qsizetype top = first + std::max(0, exposed.top() - margin) / lineHeight_;
+    const qsizetype bottom =
+        std::min(last, first + std::max(0, exposed.bottom() - margin) / lineHeight_);
     qreal widest = widest_;
-    for (qsizetype line = FirstShownLine(), row = 0; line < lines_.LineCount(); ++line, ++row) {
-        const int top = margin + int(row) * lineHeight_;
-        if (top >= height)
-            break;
-        QTextLayout layout;
-        layLine(layout, line);
-        const QTextLine text = layout.lineAt(0);
-        const QPointF at(left, top + ascent_ - text.ascent());
-        QList<QTextLayout::FormatRange> ranges;
-        if (line == cursor_.line)
-            for (QTextLayout::FormatRange range : preeditFormats_) {
-                range.start += int(cursor_.column);
-                ranges.append(range);
-            }
-        if (selected && line >= from.line && line <= to.line) {
-            const int start = line == from.line ? int(from.column) : 0;
-            const int end = line == to.line ? int(to.column) : int(lines_.Line(line).size());
-            ranges.append({start, end - start, selection});
+    for (qsizetype line = top; line <= bottom; ++line) {
+        const int y = margin + int(line - first) * lineHeight_;
+        std::pair<qsizetype, qsizetype> selected;
+        if (from != to && line >= from.line && line <= to.line) {
+            selected = {line == from.line ? from.column : 0,
+                        line == to.line ? to.column : lines_.Line(line).size()};
             // A selected line break shows as a blank's width after the text.
             if (line < to.line)
-                painter.fillRect(QRectF(left + text.naturalTextWidth(), top,
+                painter.fillRect(QRectF(left + layouts_.X(line, lines_.Line(line).size()), y,
                                         fontMetrics().horizontalAdvance(u' '), lineHeight_),
                                  selection.background());
         }
-        layout.draw(&painter, at, ranges);
-        widest = std::max(widest, text.naturalTextWidth());
+        layouts_.Draw(painter, line, {left, y + ascent_}, exposed.left() - left,
+                      exposed.right() + 1 - left, selected, selection);
+        widest = std::max(widest, layouts_.Width(line));
     }
     if (caretShown_ && preeditCursorShown_ && hasFocus())
         painter.fillRect(cursorRect(), palette().color(QPalette::Text));
+    // What is shown stays laid out for the next paint; the rest is let go.
+    layouts_.Keep(first, last, scrolled - margin, scrolled - margin + viewport()->width(), cursor_);
     if (widest > widest_)
         widen(widest);
 }
@@ -454,14 +425,12 @@ void TTextEditor::moveRows(qsizetype rows, bool select)
     if (wantedX_ < 0)
         wantedX_ = cursorX(cursor_);
     const qsizetype line = std::clamp<qsizetype>(cursor_.line + rows, 0, lines_.LineCount() - 1);
-    QTextLayout layout;
-    layLine(layout, line);
     const qreal keep = wantedX_;
     if (rows < -1 || rows > 1) {
         QScrollBar* vertical = verticalScrollBar();
         vertical->setValue(int(vertical->value() + rows));
     }
-    SetCursor({line, layout.lineAt(0).xToCursor(keep)}, select);
+    SetCursor({line, layouts_.Column(line, keep)}, select);
     wantedX_ = keep;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "TLineLayouts.h"
 #include "TTextLines.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QTextLayout>
-#include <QTextOption>
 
 #include <functional>
 
@@ -42,6 +42,8 @@ public:
 
     // The line shown at the top.
     qsizetype FirstShownLine() const;
+    // Pieces of lines laid out since the start, for tests and benchmarks.
+    qsizetype LayoutsMade() const { return layouts_.LayoutsMade(); }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -67,7 +69,6 @@ private:
     std::function<void()> keyAction(const QKeyEvent* e);
     void moveRows(qsizetype rows, bool select);
     void afterEdit(Position cursor);
-    void layLine(QTextLayout& layout, qsizetype line) const;
     qreal lineWidth(qsizetype line) const;
     qreal cursorX(Position p) const;
     Position positionAt(QPoint viewportPoint) const;
@@ -96,7 +97,8 @@ private:
     QList<QTextLayout::FormatRange> preeditFormats_;
     int preeditCursor_ = 0;
     bool preeditCursorShown_ = true;
-    QTextOption option_;
+    // Laid out lazily, also from the const queries of input methods.
+    mutable TLineLayouts layouts_{lines_, cursor_, preedit_, preeditFormats_};
     int lineHeight_ = 1;
     qreal ascent_ = 0;
     // The widest line known: the longest by characters when the text was

@@ -1,5 +1,6 @@
 // The notepad's editor under the offscreen platform: keys, mouse, input
 // methods, the clipboard, and what it paints of a large text.
+#include "TLineLayouts.h"
 #include "TTextEditor.h"
 
 #include <QAction>
@@ -9,6 +10,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -377,6 +379,115 @@ TEST(TextEditor, ACompositionIsDrawnWithItsFormatsAndItsCursor)
     // A cursor of length 0 is hidden.
     Compose(e, QStringLiteral("zhong"), {{QInputMethodEvent::Cursor, 2, 0, {}}});
     EXPECT_NE(e.viewport()->grab().toImage().pixelColor(within.x(), within.center().y()), ink);
+}
+
+// Counts the paints of a widget.
+struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST(TextEditor, RepaintsBlinksAndKeystrokesLayOutOnlyWhatChanged)
+{
+    Shown shown(Numbered(200));
+    TTextEditor& e = *shown.editor;
+    e.SetCursor({2, 3});
+    e.viewport()->grab();
+    const qsizetype shownOnce = e.LayoutsMade();
+    e.viewport()->grab();
+    EXPECT_EQ(e.LayoutsMade(), shownOnce) << "a repaint";
+    Paints paints;
+    e.viewport()->installEventFilter(&paints);
+    QTest::qWait(QGuiApplication::styleHints()->cursorFlashTime() + 200);
+    EXPECT_GE(paints.count, 2) << "the caret blinked";
+    EXPECT_EQ(e.LayoutsMade(), shownOnce) << "the caret's blink";
+    QTest::keyClicks(&e, QStringLiteral("x"));
+    e.viewport()->grab();
+    EXPECT_EQ(e.LayoutsMade(), shownOnce + 1) << "a keystroke lays out its line";
+    EXPECT_EQ(e.Lines().Line(2), QStringLiteral("第2行x line 2"));
+}
+
+TEST(TextEditor, AMegabyteLineIsLaidOutWhereItIsShown)
+{
+    // Minified data: one line of 1 MB. Typing at its end, the caret's blink
+    // there and a repaint lay out a piece or two, not the line.
+    QString data(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = QLatin1Char(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64]);
+    Shown shown(data);
+    TTextEditor& e = *shown.editor;
+    e.viewport()->grab();
+    EXPECT_LE(e.LayoutsMade(), 4) << "the start of the line is all that is shown";
+    shown.key(QKeySequence::MoveToEndOfLine);
+    e.viewport()->grab();
+    const qsizetype atEnd = e.LayoutsMade();
+    QTest::keyClicks(&e, QStringLiteral("=="));
+    const QImage typed = e.viewport()->grab().toImage();
+    EXPECT_LE(e.LayoutsMade() - atEnd, 4);
+    EXPECT_EQ(e.Cursor(), (P{0, data.size() + 2}));
+    EXPECT_EQ(e.Text(), data + QStringLiteral("=="));
+    // The end of the line is drawn, the caret at its end within the view.
+    const QRect caret = AskedCursorRectangle(e).translated(-e.viewport()->pos());
+    EXPECT_TRUE(e.viewport()->rect().contains(caret.center()));
+    EXPECT_NE(typed, Shown(QString()).editor->viewport()->grab().toImage());
+    const qsizetype typedCount = e.LayoutsMade();
+    QTest::qWait(QGuiApplication::styleHints()->cursorFlashTime() + 200);
+    e.viewport()->grab();
+    EXPECT_EQ(e.LayoutsMade(), typedCount) << "blinks and a repaint at the end";
+    // A click there finds the column the caret stands at.
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, caret.center());
+    EXPECT_EQ(e.Cursor(), (P{0, data.size() + 2}));
+}
+
+TEST(TextEditor, ALineInPiecesStandsWhereOneLayoutPutsIt)
+{
+    // A long line of ideographs, Latin and tabs, measured in pieces, against
+    // one layout of the whole line.
+    QString text;
+    for (int i = 0; text.size() < 5 * TLineLayouts::Piece; ++i)
+        text += QStringLiteral("第%1行\tabc, ").arg(i);
+    TTextLines lines;
+    lines.SetText(text);
+    const TLineLayouts::Position at;
+    const QString none;
+    const QList<QTextLayout::FormatRange> formats;
+    TLineLayouts layouts(lines, at, none, formats);
+    const QFont font = QApplication::font();
+    const qreal tab = 8 * QFontMetricsF(font).horizontalAdvance(u' ');
+    layouts.SetFont(font, tab);
+    QTextLayout whole(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(tab);
+    whole.setTextOption(option);
+    whole.beginLayout();
+    const QTextLine row = whole.createLine();
+    whole.endLayout();
+    for (qsizetype column = 0; column <= text.size(); column += 97) {
+        const qreal x = layouts.X(0, column);
+        EXPECT_NEAR(x, row.cursorToX(int(column)), 1.0) << column;
+        EXPECT_EQ(layouts.Column(0, x), column);
+    }
+    EXPECT_NEAR(layouts.X(0, text.size()), row.naturalTextWidth(), 1.0);
+    EXPECT_NEAR(layouts.Width(0), row.naturalTextWidth(), 1.0);
+}
+
+TEST(TextEditor, LineAndParagraphSeparatorsShowAsBlanks)
+{
+    // U+2028 and U+2029 would end the line's layout there and hide the rest.
+    for (const char16_t separator : {u'\u2028', u'\u2029'}) {
+        Shown separated(QStringLiteral("前") + QChar(separator) + QStringLiteral("后 after"));
+        Shown blank(QStringLiteral("前 后 after"));
+        separated.editor->clearFocus();
+        blank.editor->clearFocus();
+        EXPECT_EQ(separated.editor->viewport()->grab().toImage(),
+                  blank.editor->viewport()->grab().toImage());
+    }
 }
 
 // A picture of the editor with ideographs, a tab, a selection over a line
