@@ -10,10 +10,35 @@
 
 const QStringList& TDataQuery::Operators()
 {
-    static const QStringList operators{QStringLiteral(">"), QStringLiteral(">="),
-                                       QStringLiteral("="), QStringLiteral("<="),
-                                       QStringLiteral("<"), QStringLiteral("<>")};
+    static const QStringList operators{QStringLiteral(">"),    QStringLiteral(">="),
+                                       QStringLiteral("="),    QStringLiteral("<="),
+                                       QStringLiteral("<"),    QStringLiteral("<>"),
+                                       QStringLiteral("包含"), QStringLiteral("开头是")};
     return operators;
+}
+
+bool TDataQuery::IsTextOperator(const QString& op)
+{
+    return op == u"包含" || op == u"开头是";
+}
+
+QString TDataQuery::LikePattern(const QString& op, const QString& value)
+{
+    QString pattern;
+    pattern.reserve(value.size() + 2);
+    if (op == u"包含")
+        pattern += u'%';
+    for (const QChar c : value) {
+        if (c == u'%' || c == u'_' || c == u'!')
+            pattern += u'!';
+        pattern += c;
+    }
+    return pattern + u'%';
+}
+
+QString TextOperatorMessage(const QString& op, const QString& fieldCaption)
+{
+    return QStringLiteral("“%1”只适用于文字字段，字段“%2”的值不是文字。").arg(op, fieldCaption);
 }
 
 QString QueryPrefixFor(const TINIParams& catalogue, const QString& previous)
@@ -84,7 +109,14 @@ TStatement TDataQuery::BuildStatement(int field, const QString& op, const QStrin
     s.Text = QStringLiteral("Select  ") + builder.ColumnPart(table_, false) +
              QStringLiteral(" from ") + builder.QualifiedTable(table_) +
              QStringLiteral(" WHERE RecFlag='") + viewRecFlag_ + u'\'';
-    if (!value.isEmpty()) {
+    if (!value.isEmpty() && IsTextOperator(op)) {
+        // Both sides through the database's own LOWER, so each database folds
+        // the letters it folds the same way on both; '!' escapes because it
+        // means nothing inside a string literal of any dialect.
+        s.Text += QStringLiteral(" AND LOWER(") + fields_.value(field) +
+                  QStringLiteral(") LIKE LOWER(?) ESCAPE '!'");
+        s.Params.append(LikePattern(op, value));
+    } else if (!value.isEmpty()) {
         s.Text += QStringLiteral(" AND ") + fields_.value(field) + op + u'?';
         s.Params.append(value);
     }
@@ -109,12 +141,20 @@ TDataQuery::Outcome TDataQuery::Query(int field, const QString& op, const QStrin
         // reports why it fails.
         QList<TDBColumn> columns;
         TValueForm form = TValueForm::Text;
+        bool holdsText = true;
         if (db_.DescribeTable(connect, table, columns))
             for (const TDBColumn& c : std::as_const(columns))
                 if (c.Name.compare(fields_[field], Qt::CaseInsensitive) == 0) {
                     form = ValueFormOf(c);
+                    // SQLite's untyped columns hold text as readily as anything.
+                    holdsText = c.Class == TColumnClass::Text || c.Class == TColumnClass::Unknown;
                     break;
                 }
+        if (IsTextOperator(op) && !holdsText) {
+            const QString caption = captions_[field].isEmpty() ? fields_[field] : captions_[field];
+            TMessages::Instance().Warning(TextOperatorMessage(op, caption));
+            return WrongValue;
+        }
         const std::optional<QString> converted = ConvertValue(form, typed);
         if (!converted) {
             const QString caption = captions_[field].isEmpty() ? fields_[field] : captions_[field];

@@ -24,13 +24,21 @@ class TDBDataModule;
 //         ... result.Lines() ...
 class TDataQuery {
 public:
-    // The comparisons on offer, in the order the window lists them.
+    // The comparisons on offer, in the order the window lists them: the six
+    // comparisons, then "包含" and "开头是" for text fields.
     static const QStringList& Operators();
+    // "包含" or "开头是": the value is matched as a piece of text, every
+    // character of it literally, Latin letters in either case.
+    static bool IsTextOperator(const QString& op);
+    // The pattern a text operator matches `value` by: with '!' before each
+    // '%', '_' and '!', so the value's own wildcards stand for themselves.
+    static QString LikePattern(const QString& op, const QString& value);
 
     enum Outcome {
         Ran,        // the statement ran; `result` holds its rows
         Failed,     // the statement failed (the module showed why); no rows
-        WrongValue, // the value is not of the field's form (a message said so); nothing ran
+        WrongValue, // the value is not of the field's form, or a text operator was given a
+                    // field that holds no text (a message said so); nothing ran
         NotChosen,  // no system, table or field, or an unknown operator: nothing happens
     };
 
@@ -88,3 +96,6 @@ private:
 // The table prefix of the query: as the main window computes it, but a project
 // that names no "User ID" at all keeps the prefix of the system chosen before.
 QString QueryPrefixFor(const TINIParams& catalogue, const QString& previous);
+
+// The message for "包含" or "开头是" on a field that holds no text.
+QString TextOperatorMessage(const QString& op, const QString& fieldCaption);

@@ -3,6 +3,7 @@
 #include "BlueOnWhite.h"
 #include "CentreOnScreen.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -80,6 +81,9 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     ComboBoxField = DropDownList(GroupBoxOptions, "ComboBoxField", 104, 40, 145);
     ComboBoxCondi = DropDownList(GroupBoxOptions, "ComboBoxCondi", 256, 40, 41);
     ComboBoxCondi->addItems(TDataQuery::Operators());
+    // The box keeps its narrow place; its list opens wide enough for "开头是".
+    ComboBoxCondi->view()->setMinimumWidth(
+        ComboBoxCondi->fontMetrics().horizontalAdvance(QStringLiteral("开头是")) + 24);
     EditValue = new QLineEdit(GroupBoxOptions);
     EditValue->setObjectName(QStringLiteral("EditValue"));
     EditValue->setGeometry(304, 40, 217, ControlHeight);

@@ -50,7 +50,7 @@ TEST_P(DataQuery, EachOperatorComparesNumbersAsNumbersTextAsTextDatesAsDates)
         {Born, "2020-01-05", {"2,4", "1,2,4", "1", "1,3", "3", "2,3,4"}},
     };
     for (const auto& c : cases) {
-        for (int op = 0; op < TDataQuery::Operators().size(); ++op) {
+        for (int op = 0; op < c.ids.size(); ++op) { // the six comparisons
             const QString& o = TDataQuery::Operators()[op];
             TQueryResult r;
             ASSERT_EQ(s.query.Query(c.field, o, c.value, r), TDataQuery::Ran)
@@ -60,6 +60,76 @@ TEST_P(DataQuery, EachOperatorComparesNumbersAsNumbersTextAsTextDatesAsDates)
         }
     }
     EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join('\n').toStdString();
+}
+
+TEST_P(DataQuery, ContainsAndStartsWithMatchTheValueLiterallyLatinInEitherCase)
+{
+    TQueryFixture f(GetParam());
+    const QList<QStringList> rows{
+        {"6", "折扣50%", "5"},      {"7", "折扣50_1", "6"},    {"8", "a!b", "7"},
+        {"9", "北京市朝阳区", "8"}, {"10", "上海北京路", "9"}, {"11", "BETA版", "10"},
+    };
+    for (const QStringList& row : rows)
+        ASSERT_TRUE(
+            f.Exec(QStringLiteral("insert into %1 values (?, ?, ?, 1, 1, '2020-01-01', '0')")
+                       .arg(f.ShopTable()),
+                   row));
+    Session s(f);
+    const QString contains = QStringLiteral("包含"), starts = QStringLiteral("开头是");
+    const struct {
+        int field;
+        QString op;
+        QString value;
+        QString ids;
+    } cases[] = {
+        // The value's wildcards and the escape character stand for themselves.
+        {Name, contains, "50%", "6"},
+        {Name, contains, "50_", "7"},
+        {Name, contains, "_", "7"},
+        {Name, contains, "%", "6"},
+        {Name, contains, "!", "8"},
+        {Name, contains, "!b", "8"},
+        {Name, starts, "%", ""},
+        {Name, starts, "_", ""},
+        // Quotes and statement text are text like any other.
+        {Name, contains, "'", "3,4"},
+        {Name, starts, "X' OR", "4"},
+        {Name, contains, "' OR '1'='1", "4"},
+        // Chinese, anywhere or at the start.
+        {Name, contains, "北京", "9,10"},
+        {Name, starts, "北京", "9"},
+        {Name, contains, "朝阳区", "9"},
+        // Latin letters in either case; the rest of the value as it is.
+        {Name, contains, "alpha", "1"},
+        {Name, starts, "beta", "2,11"},
+        {Name, contains, "Eta版", "11"},
+        {Name, starts, "o'b", "3"},
+        {Name, contains, "  bri ", "3"}, // trimmed as every typed value is
+        {Name, contains, "gamma", ""},
+        // Digits in a text column are text.
+        {Code, contains, "0", "2,3,4,11"},
+        {Code, starts, "1", "2,3,11"},
+        // No value: every record.
+        {Name, contains, "", "1,2,3,4,6,7,8,9,10,11"},
+    };
+    for (const auto& c : cases) {
+        TQueryResult r;
+        ASSERT_EQ(s.query.Query(c.field, c.op, c.value, r), TDataQuery::Ran)
+            << f.Messages.Texts().join('\n').toStdString();
+        EXPECT_EQ(Ids(r), c.ids) << c.op.toStdString() << ' ' << c.value.toStdString();
+    }
+    EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join('\n').toStdString();
+
+    // A number or a date is no text to look into: a message, and nothing runs.
+    for (const int field : {Qty, Price, Born}) {
+        TQueryResult r = TQueryResult::Empty({"kept"});
+        EXPECT_EQ(s.query.Query(field, contains, "1", r), TDataQuery::WrongValue);
+        EXPECT_EQ(r.Headers, QStringList({"编号", "kept"}));
+        ASSERT_FALSE(f.Messages.entries.isEmpty());
+        EXPECT_EQ(f.Messages.entries.last().text,
+                  TextOperatorMessage(contains, s.query.FieldCaptions()[field]));
+    }
+    EXPECT_EQ(f.Messages.entries.size(), 3);
 }
 
 TEST_P(DataQuery, AnEmptyValueGivesEveryRecordOfTheInstanceInKeyOrder)

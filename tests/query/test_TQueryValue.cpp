@@ -104,9 +104,26 @@ TEST(QueryPrefix, UserAndProductDecideAndNoUserKeepsThePrevious)
     }
 }
 
-TEST(QueryOperators, SixInTheWindowsOrder)
+TEST(QueryOperators, TheSixInTheWindowsOrderThenTheTwoTextOperators)
 {
-    EXPECT_EQ(TDataQuery::Operators(), (QStringList{">", ">=", "=", "<=", "<", "<>"}));
+    EXPECT_EQ(TDataQuery::Operators(),
+              (QStringList{">", ">=", "=", "<=", "<", "<>", u"包含"_qs, u"开头是"_qs}));
+    for (const QString& op : TDataQuery::Operators())
+        EXPECT_EQ(TDataQuery::IsTextOperator(op), op == u"包含" || op == u"开头是");
+}
+
+TEST(QueryOperators, TextPatternsEscapeWildcardsAndTheEscapeCharacter)
+{
+    const struct {
+        QString op, value, pattern;
+    } cases[] = {
+        {u"包含"_qs, "50%", "%50!%%"},
+        {u"开头是"_qs, "a_b", "a!_b%"},
+        {u"包含"_qs, "x!y", "%x!!y%"},
+        {u"开头是"_qs, u"北京'"_qs, u"北京'%"_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDataQuery::LikePattern(c.op, c.value), c.pattern) << c.value.toStdString();
 }
 
 } // namespace

@@ -80,7 +80,8 @@ TEST(FormQuery, OpensOnTheFirstSystemItsFirstTableAndTheFirstOperator)
     EXPECT_EQ(Items(q.ComboBoxField),
               QStringList({"名称", "编号", "代码", "数量", "价格", "日期"}));
     EXPECT_EQ(q.ComboBoxField->currentIndex(), 0);
-    EXPECT_EQ(Items(q.ComboBoxCondi), QStringList({">", ">=", "=", "<=", "<", "<>"}));
+    EXPECT_EQ(Items(q.ComboBoxCondi),
+              QStringList({">", ">=", "=", "<=", "<", "<>", "包含", "开头是"}));
     EXPECT_EQ(q.ComboBoxCondi->currentText(), ">");
 
     // Another table shows its captions; another system its tables, the first chosen.

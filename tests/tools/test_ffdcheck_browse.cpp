@@ -93,6 +93,17 @@ TEST_P(FfdcheckBrowse, QueryPrintsTheHeaderTheRowsAndTheCount)
     EXPECT_EQ(run.lines,
               QStringList({header, "1\tBeta\t5\t10\t10\t10.25\t2020-11-05", "共查询到:1条数据"}));
 
+    // The text operators, by their Latin names or the window's own.
+    run = ffdcheck(shop + QStringList{"--field", "名称", "--op", "contains", "--value", "' OR '"});
+    EXPECT_EQ(run.lines, QStringList({header, "1\tX' OR '1'='1\t4\t50\t50\t0.5\t2021-02-03",
+                                      "共查询到:1条数据"}));
+    run = ffdcheck(shop + QStringList{"--field", "名称", "--op", "startswith", "--value", "b"});
+    EXPECT_EQ(run.lines,
+              QStringList({header, "1\tBeta\t2\t10\t10\t10.25\t2020-11-05", "共查询到:1条数据"}));
+    run = ffdcheck(shop + QStringList{"--field", "名称", "--op", "包含", "--value", "%"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.lines, QStringList({header, "共查询到:0条数据"}));
+
     // A table whose entry repeats or is unknown is named by its own name.
     run = ffdcheck({"query", ini, "--system", "商店", "--table", f.Table("Shop", 1), "--field",
                     "内容", "--op", "<", "--value", "便条"});
@@ -126,6 +137,9 @@ TEST_P(FfdcheckBrowse, QueryExitsWithOneWhenTheStatementFailsAndTwoOnWrongUse)
         {{"--system", "商店", "--table", "无此表", "--field", "数量"}, "无此表"},
         {{"--system", "商店", "--table", "名称", "--field", "无此字段"}, "无此字段"},
         {{"--system", "商店", "--table", "名称", "--field", "数量", "--op", "=="}, "=="},
+        {{"--system", "商店", "--table", "名称", "--field", "数量", "--op", "contains", "--value",
+          "1"},
+         "文字"},
         {{"--system", "商店", "--table", "名称", "--field", "数量", "--value", "abc"}, "整数"},
         {{"--system", "商店", "--table", "名称", "--field", "日期", "--value", "32/13"}, "日期"},
         {{"--system", "商店", "--table", "名称"}, "usage:"},

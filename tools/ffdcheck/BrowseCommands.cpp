@@ -104,12 +104,16 @@ int RunQuery(const QString& systemIni, const TQueryOptions& options)
     const int field = int(query.FieldCaptions().indexOf(options.Field));
     if (field < 0)
         return wrongUse(QStringLiteral("no field \"%1\" in %2").arg(options.Field, options.Table));
-    if (!TDataQuery::Operators().contains(options.Op))
-        return wrongUse(QStringLiteral("unknown operator \"%1\" (one of %2)")
+    // The text operators also go by Latin names, easier to type in a shell.
+    const QString op = options.Op == u"contains"     ? QStringLiteral("包含")
+                       : options.Op == u"startswith" ? QStringLiteral("开头是")
+                                                     : options.Op;
+    if (!TDataQuery::Operators().contains(op))
+        return wrongUse(QStringLiteral("unknown operator \"%1\" (one of %2 contains startswith)")
                             .arg(options.Op, TDataQuery::Operators().join(u' ')));
 
     TQueryResult result;
-    const TDataQuery::Outcome outcome = query.Query(field, options.Op, options.Value, result);
+    const TDataQuery::Outcome outcome = query.Query(field, op, options.Value, result);
     TMessages::Install(previous);
     if (outcome == TDataQuery::WrongValue)
         return ExitUsage; // the message said what the field takes

@@ -31,6 +31,7 @@ const QString Usage = QStringLiteral(
     "                                     print every system's tree as Client builds it\n"
     "       ffdcheck query system.ini --system NAME --table CAPTION --field CAPTION\n"
     "                     [--op OP] [--value TEXT] [--recycle-bin]\n"
+    "                     OP: > >= = <= < <> contains startswith\n"
     "                                     run the query window's query, print its rows\n"
     "       ffdcheck report system.ini --system NAME [--node KEYS] --kind list|summary\n"
     "                     --out FILE.pdf|FILE.odt|FILE.txt [--recycle-bin]\n"
