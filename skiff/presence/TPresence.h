@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUdpSocket>
@@ -13,6 +16,13 @@ inline constexpr QByteArrayView PresenceDel = "Del";
 
 enum class TDatagramKind { Other, Add, Del };
 
+// This machine's addresses and the broadcast addresses of its networks
+// (the limited broadcast address among them), as IPv4 numbers.
+struct TLocalAddresses {
+    QSet<quint32> own;
+    QSet<quint32> broadcasts;
+};
+TLocalAddresses LocalAddresses();
 // True for the limited broadcast address and the broadcast address of any
 // local network.
 bool IsBroadcastAddress(const QHostAddress& address);
@@ -20,9 +30,26 @@ bool IsBroadcastAddress(const QHostAddress& address);
 TDatagramKind DatagramKind(QByteArrayView datagram);
 
 // The online list and what a datagram does to it, without sockets.
+//
+// A flood from a hostile host is bounded: the list holds at most MaxEntries
+// addresses, an unspecified or broadcast source is never listed, and an
+// answer goes to a source at most once every `answerIntervalMs`, never to
+// this machine itself.
 class TOnlineList {
 public:
-    explicit TOnlineList(QString ownAddress) : ownAddress_(std::move(ownAddress)) {}
+    static constexpr int MaxEntries = 256;
+    static constexpr qint64 AnswerIntervalMs = 5000;
+    // Sources remembered for the answer interval at most; beyond them no
+    // new source is answered until some interval has passed.
+    static constexpr int MaxAnswered = 1024;
+
+    explicit TOnlineList(QString ownAddress, qint64 answerIntervalMs = AnswerIntervalMs)
+        : ownAddress_(std::move(ownAddress)), answerIntervalMs_(answerIntervalMs)
+    {
+    }
+    // The machine's own and broadcast addresses: never answered, never listed
+    // (but for the own address, which lists this machine).
+    void SetLocalAddresses(const TLocalAddresses& local) { local_ = local; }
 
     struct TReaction {
         bool changed = false;
@@ -42,8 +69,13 @@ public:
     const QString& OwnAddress() const { return ownAddress_; }
 
 private:
+    bool MayAnswer(const QString& sender, quint32 ip);
+
     QString ownAddress_;
+    qint64 answerIntervalMs_;
+    TLocalAddresses local_;
     QStringList entries_;
+    QHash<QString, QElapsedTimer> answered_;
 };
 
 // The presence endpoint (IdUDPServer): UDP port 56506 on every local address,
@@ -54,6 +86,11 @@ class TPresenceEndpoint : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 ReceiveBufferSize = 8912;
+    // A flood of datagrams must not stop the window: at most this many are
+    // handled per turn of the event loop, the rest in the turns that follow.
+    static constexpr int MaxDatagramsPerTurn = 64;
+    // The machine's addresses are looked up again after this long, not per datagram.
+    static constexpr qint64 LocalAddressesMs = 10000;
 
     explicit TPresenceEndpoint(const QString& ownAddress, QObject* parent = nullptr);
 
@@ -72,7 +109,10 @@ signals:
 private:
     void ReadPending();
     bool Send(QByteArrayView datagram, const QHostAddress& to);
+    const TLocalAddresses& Local();
 
     QUdpSocket socket_;
     TOnlineList list_;
+    TLocalAddresses local_;
+    QElapsedTimer localChecked_;
 };

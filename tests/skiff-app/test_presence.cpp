@@ -311,8 +311,10 @@ TEST(Presence, TwoCopiesOnTwoHostsListEachOther)
     EXPECT_EQ(From(a.Datagrams(4), B), QStringList({"Add", "Ping"}));
     EXPECT_EQ(From(b.Datagrams(4), A), QStringList({"Add", "Ping"}));
 
-    // A second broadcast "Add" from a listed machine: no second entry, and
-    // one answer, which ends the exchange again.
+    // A second broadcast "Add" from a listed machine, once the answer
+    // interval has passed: no second entry, and one answer, which ends the
+    // exchange again.
+    QThread::msleep(TOnlineList::AnswerIntervalMs + 500);
     a.Tell("add");
     ASSERT_EQ(From(b.Datagrams(5), A).value(2), "Add");
     b.Tell("ping");
@@ -366,6 +368,9 @@ TEST(Presence, AMachineRestartedAfterACrashLearnsOfTheRunningOnes)
     EXPECT_EQ(Sorted(a.List([](const QStringList& l) { return l.size() == 2; })),
               QStringList({A, B}))
         << "a crashed machine stays listed";
+    // A restart takes longer than the answer interval, within which a source
+    // is answered only once.
+    QThread::msleep(TOnlineList::AnswerIntervalMs + 500);
     TCopy b(hosts, 1, folder);
     EXPECT_EQ(b.List([](const QStringList& l) { return l.size() == 2; }), QStringList({B, A}));
     // One answer each way, as after the first start.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -302,9 +303,9 @@ TEST(OnlineList, ListsEachAddressOnceAndAnswersOnlyBroadcastArrivals)
         {"Add", "192.0.2.1", true, true, false},
         // A newcomer's broadcast is listed and answered.
         {"Addx", "192.0.2.2", true, true, true},
-        // A listed machine that broadcasts again (restarted after a crash,
-        // never having said "Del") is answered again, and listed once.
-        {"Add", "192.0.2.2", true, false, true},
+        // A listed machine that broadcasts again is listed once, and not
+        // answered again within the answer interval (see below for after it).
+        {"Add", "192.0.2.2", true, false, false},
         // A unicast "Add" is an answer: listed, never answered, so the
         // exchange ends after one answer each way.
         {"Add", "192.0.2.3", false, true, false},
@@ -330,6 +331,48 @@ TEST(OnlineList, ListsEachAddressOnceAndAnswersOnlyBroadcastArrivals)
         EXPECT_EQ(r.answer, step.answer) << what;
     }
     EXPECT_EQ(list.Entries(), QStringList({"192.0.2.1"}));
+}
+
+TEST(OnlineList, AFloodIsBoundedInEntriesAndAnswers)
+{
+    constexpr qint64 interval = 200;
+    TOnlineList list("192.0.2.1", interval);
+    TLocalAddresses local;
+    local.own = {QHostAddress("192.0.2.1").toIPv4Address(),
+                 QHostAddress("10.9.0.1").toIPv4Address()};
+    local.broadcasts = {QHostAddress("255.255.255.255").toIPv4Address(),
+                        QHostAddress("10.9.255.255").toIPv4Address()};
+    list.SetLocalAddresses(local);
+    // Forged sources: neither listed nor answered.
+    for (const char* forged : {"0.0.0.0", "255.255.255.255", "10.9.255.255"}) {
+        const TOnlineList::TReaction r = list.Read("Add", forged, true);
+        EXPECT_FALSE(r.changed || r.answer) << forged;
+    }
+    // This machine's other address: listed, never answered.
+    EXPECT_FALSE(list.Read("Add", "10.9.0.1", true).answer);
+    EXPECT_EQ(list.Entries(), QStringList{"10.9.0.1"});
+    // A machine restarted after a crash (never having said "Del") that
+    // broadcasts again is answered again once the interval has passed.
+    EXPECT_TRUE(list.Read("Add", "192.0.2.2", true).answer);
+    EXPECT_FALSE(list.Read("Add", "192.0.2.2", true).answer);
+    QThread::msleep(interval + 50);
+    EXPECT_TRUE(list.Read("Add", "192.0.2.2", true).answer);
+    // Many new sources at once: the list stops at its cap, and at most
+    // MaxAnswered sources are answered within one interval.
+    list = TOnlineList("192.0.2.1");
+    list.SetLocalAddresses(local);
+    int answers = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const QString source = QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250);
+        answers += list.Read("Add", source, true).answer;
+        answers += list.Read("Addx", source, true).answer;
+    }
+    EXPECT_EQ(list.Entries().size(), TOnlineList::MaxEntries);
+    EXPECT_LE(answers, TOnlineList::MaxAnswered);
+    EXPECT_GE(answers, TOnlineList::MaxAnswered - 2);
+    // A listed machine still leaves with "Del", which makes room for another.
+    EXPECT_TRUE(list.Read("Del", "10.0.0.1", true).changed);
+    EXPECT_TRUE(list.Read("Add", "192.0.2.3", false).changed);
 }
 
 TEST(OnlineList, BroadcastAddressesAreKnown)
