@@ -7,7 +7,9 @@
 #include "TViewerFiles.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMovie>
 #include <QSlider>
@@ -93,22 +95,37 @@ QString TFlashViewer::CurrentPath() const
 
 QString TFlashViewer::Movie() const
 {
-    return movie_ ? movie_->fileName() : QString();
+    return movie_ ? moviePath_ : QString();
 }
 
 bool TFlashViewer::SetMovie(const QString& path)
 {
-    auto* movie = new QMovie(path, QByteArray(), this);
-    if (!movie->isValid()) {
+    QString error;
+    std::unique_ptr<QFile> file = ViewerFiles::OpenRegular(path, error);
+    if (!file)
+        return false;
+    // Played frames stay in memory, so stepping back does not read the file
+    // again, as long as all of them fit a bound; a longer movie keeps only the
+    // frame shown. Decided before the first frame, which the cache must hold.
+    bool keepAll = false;
+    {
+        QImageReader probe(file.get());
+        const QSize size = probe.size();
+        keepAll = FrameCommands::KeepAllFrames(probe.imageCount(), size.width(), size.height());
+    }
+    if (!file->seek(0))
+        return false;
+    auto* movie = new QMovie(file.get(), QByteArray(), this);
+    file.release()->setParent(movie);
+    movie->setCacheMode(keepAll ? QMovie::CacheAll : QMovie::CacheNone);
+    if (!movie->isValid() || !movie->jumpToFrame(0)) {
         delete movie;
         return false;
     }
-    // Played frames stay in memory, so stepping back does not read the file again.
-    movie->setCacheMode(QMovie::CacheAll);
     ShockwaveFlash->setMovie(movie);
     delete movie_;
     movie_ = movie;
-    movie_->jumpToFrame(0);
+    moviePath_ = path;
     return true;
 }
 
@@ -145,8 +162,20 @@ int TFlashViewer::FrameNum() const
 
 void TFlashViewer::SetFrameNum(int frame)
 {
-    if (movie_)
-        movie_->jumpToFrame(FrameCommands::Bound(frame, TotalFrames()));
+    if (!movie_)
+        return;
+    const int wanted = FrameCommands::Bound(frame, TotalFrames());
+    if (movie_->cacheMode() == QMovie::CacheAll) {
+        movie_->jumpToFrame(wanted);
+        return;
+    }
+    // Without the cache the reader goes back only to the start, and forward
+    // one frame at a time.
+    if (wanted < movie_->currentFrameNumber())
+        movie_->jumpToFrame(0);
+    while (movie_->currentFrameNumber() < wanted &&
+           movie_->jumpToFrame(movie_->currentFrameNumber() + 1)) {
+    }
 }
 
 int TFlashViewer::TotalFrames() const

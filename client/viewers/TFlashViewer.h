@@ -57,4 +57,5 @@ protected:
 
 private:
     QMovie* movie_ = nullptr;
+    QString moviePath_;
 };

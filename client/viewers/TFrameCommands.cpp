@@ -23,4 +23,10 @@ int Bound(int frame, int total)
     return std::clamp(frame, 0, std::max(total - 1, 0));
 }
 
+bool KeepAllFrames(int total, int width, int height)
+{
+    constexpr long long budget = 64LL << 20;
+    return total > 0 && (long long)total * width * height * 4 <= budget;
+}
+
 } // namespace FrameCommands

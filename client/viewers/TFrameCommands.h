@@ -17,4 +17,10 @@ std::optional<int> Forward(int current, int total, int step);
 // ("终点" asks for `total`, which is the last frame).
 int Bound(int frame, int total);
 
+// Whether a movie of `total` frames of `width` x `height` pixels may keep all
+// its decoded frames in memory (at most 64 MB), so that stepping back needs
+// no new decoding. A longer or larger one, or one whose length is unknown (0),
+// keeps only the frame shown.
+bool KeepAllFrames(int total, int width, int height);
+
 } // namespace FrameCommands

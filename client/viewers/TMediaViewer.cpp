@@ -139,7 +139,7 @@ void TMediaViewer::release()
 bool TMediaViewer::open()
 {
     const QFileInfo file(FileName);
-    if (!file.isFile() || !file.isReadable())
+    if (!ViewerFiles::IsRegularFile(FileName) || !file.isReadable())
         return false;
     reportFormat_ = true;
     MediaSource::Set(Player(), QUrl::fromLocalFile(file.absoluteFilePath()));

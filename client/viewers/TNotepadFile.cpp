@@ -2,6 +2,7 @@
 
 #include "Gbk.h"
 #include "TSafeFile.h"
+#include "TViewerFiles.h"
 
 #include <QFile>
 
@@ -77,16 +78,28 @@ QByteArray TNotepadFile::Encode(const QString& text) const
     return Gbk::encode(lines);
 }
 
-bool TNotepadFile::Read(const QString& path, TNotepadFile& file, QString& text, QString& error)
+const QString TNotepadFile::TooLargeText =
+    QStringLiteral("文件太大，记事本只能打开 %1 MB 以内的文件：%2").arg(MaxSize >> 20);
+
+bool TNotepadFile::Read(const QString& path, TNotepadFile& file, QString& text, QString& error,
+                        bool* tooLarge)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
+    if (tooLarge)
+        *tooLarge = false;
+    const std::unique_ptr<QFile> in = ViewerFiles::OpenRegular(path, error);
+    if (!in)
+        return false;
+    // One byte more than allowed tells a file too large, also one that grows
+    // while it is read.
+    const QByteArray bytes = in->size() > MaxSize ? QByteArray() : in->read(MaxSize + 1);
+    if (in->error() != QFileDevice::NoError) {
+        error = in->errorString();
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        error = in.errorString();
+    if (in->size() > MaxSize || bytes.size() > MaxSize) {
+        error = TooLargeText.arg(path);
+        if (tooLarge)
+            *tooLarge = true;
         return false;
     }
     file = Decode(bytes, text);

@@ -16,8 +16,16 @@ public:
     static TNotepadFile Decode(const QByteArray& bytes, QString& text);
     QByteArray Encode(const QString& text) const;
 
-    // Reads `path`; false with `error` set when it cannot be read.
-    static bool Read(const QString& path, TNotepadFile& file, QString& text, QString& error);
+    // Reads `path`, a regular file of at most MaxSize bytes; false with
+    // `error` set when it cannot be read, and `tooLarge` set when it is
+    // larger.
+    static bool Read(const QString& path, TNotepadFile& file, QString& text, QString& error,
+                     bool* tooLarge = nullptr);
+    // The largest file the notepad opens: its text is held whole, twice over
+    // while it is decoded.
+    static constexpr qint64 MaxSize = qint64(256) << 20;
+    // The refusal of a larger file (%1: the file).
+    static const QString TooLargeText;
     // Writes `text` to `path` the safe way (TSafeFile): a failed write leaves
     // the old file whole; false with `error` set.
     bool Save(const QString& path, const QString& text, QString& error) const;

@@ -63,8 +63,10 @@ void TNotepadViewer::LoadNotepadViewer(const QString& value)
     if (ViewerFiles::IsBlank(value))
         return;
     QString text, error;
-    if (!TNotepadFile::Read(value, File, text, error)) {
-        TMessages::Instance().Error(QStringLiteral("无效的文件！"));
+    bool tooLarge = false;
+    if (!TNotepadFile::Read(value, File, text, error, &tooLarge)) {
+        // A file too large says how large a file may be.
+        TMessages::Instance().Error(tooLarge ? error : QStringLiteral("无效的文件！"));
         return;
     }
     RichEdit->SetText(text);

@@ -10,6 +10,7 @@
 #include <QBitmap>
 #include <QBuffer>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -70,7 +71,11 @@ bool TPictureViewer::eventFilter(QObject* watched, QEvent* event)
 
 bool TPictureViewer::read(const QString& path, QString& error)
 {
-    QImageReader reader(path);
+    const std::unique_ptr<QFile> file = ViewerFiles::OpenRegular(path, error);
+    if (!file)
+        return false;
+    // Every format is told by its content, as a reader given the name does.
+    QImageReader reader(file.get());
     QImage picture = reader.read();
     if (picture.isNull()) {
         error = reader.errorString();

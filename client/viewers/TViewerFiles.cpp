@@ -3,8 +3,15 @@
 #include "TSafeFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ViewerFiles {
 
@@ -27,6 +34,43 @@ QString ResolveAddress(const QString& value, const QString& programFolder)
     if (url.scheme().size() > 1)
         return value;
     return Resolve(value, programFolder);
+}
+
+bool IsRegularFile(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
+std::unique_ptr<QFile> OpenRegular(const QString& path, QString& error)
+{
+    const QString notRegular = QStringLiteral("不是普通文件：%1").arg(path);
+    // Not even opened when the name shows it is no regular file: opening some
+    // devices does something.
+    if (!IsRegularFile(path)) {
+        error = QFileInfo::exists(path) ? notRegular : QStringLiteral("文件不存在：%1").arg(path);
+        return nullptr;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("%1：%2").arg(QString::fromLocal8Bit(std::strerror(errno)), path);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = notRegular;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file->errorString();
+        return nullptr;
+    }
+    return file;
 }
 
 bool CopyReplacing(const QString& from, const QString& to)

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class QFile;
+
 // The rules the viewer tabs share about the files a record names.
 namespace ViewerFiles {
 
@@ -16,6 +20,16 @@ QString Resolve(const QString& value, const QString& programFolder);
 // The page a web field names: an address with a scheme ("http://...",
 // "file:", "about:blank") as it stands, anything else as a file (Resolve).
 QString ResolveAddress(const QString& value, const QString& programFolder);
+
+// Whether `path` names a regular file (through links): what a viewer may
+// open. A pipe would block the window for good, a device such as /dev/zero
+// never ends, a folder is no document.
+bool IsRegularFile(const QString& path);
+
+// Opens `path` for reading when it is a regular file, without waiting on it
+// when it is not (a pipe with no writer); null with `error` set otherwise.
+// Checked on the file opened, so a name swapped meanwhile is caught too.
+std::unique_ptr<QFile> OpenRegular(const QString& path, QString& error);
 
 // "另存为" of the media and animation viewers: copies `from` to `to`,
 // replacing `to` the safe way (TSafeFile), so a failed copy keeps what `to`

@@ -5,6 +5,7 @@
 #include "TFlashViewer.h"
 #include "TMediaViewer.h"
 #include "TMessages.h"
+#include "TNotepadFile.h"
 #include "TNotepadViewer.h"
 #include "TPictureViewer.h"
 #include "TTextEditor.h"
@@ -13,12 +14,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QMovie>
 #include <QPainter>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +69,75 @@ QImage Noise(int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
     return image;
+}
+
+// Ends the test program, failing, when what it guards has not returned in
+// time: a load that blocks on a pipe or reads a device for ever fails the run
+// at once instead of stalling it.
+class TWatchdog {
+public:
+    TWatchdog(std::string what, std::chrono::seconds limit)
+        : what_(std::move(what)), thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+                  std::fprintf(stderr, "%s did not return within %lld s\n", what_.c_str(),
+                               static_cast<long long>(limit.count()));
+                  std::fflush(stderr);
+                  ::_exit(1);
+              }
+          })
+    {
+    }
+    ~TWatchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// The resident memory of this process, in bytes.
+qint64 ResidentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// An animated GIF of `frames` frames on a screen of `side` x `side` pixels,
+// each frame one pixel: small on disk, `side` x `side` x 4 bytes decoded.
+QByteArray LongGif(int side, int frames)
+{
+    const auto le16 = [](int v) {
+        QByteArray bytes(2, '\0');
+        bytes[0] = char(v & 0xFF);
+        bytes[1] = char((v >> 8) & 0xFF);
+        return bytes;
+    };
+    QByteArray gif("GIF89a");
+    gif += le16(side) + le16(side) + QByteArray("\xF0\x00\x00", 3);
+    gif += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+    for (int i = 0; i < frames; ++i) {
+        gif += QByteArray("\x21\xF9\x04\x04\x01\x00\x00\x00", 8); // 10 ms, kept
+        gif += QByteArray("\x2C", 1) + le16(i % side) + le16(0) + le16(1) + le16(1) + '\0';
+        // Code size 2: clear, colour 1, end.
+        gif += QByteArray("\x02\x02\x4C\x01\x00", 5);
+    }
+    return gif + ';';
 }
 
 } // namespace
@@ -161,4 +241,116 @@ TEST(ViewerSaves, AWriteThroughALinkLandsWhereItPoints)
     EXPECT_TRUE(QFileInfo(folder.Path("picture-link.png")).isSymLink());
     EXPECT_EQ(QImage(picturePath).size(), QSize(30, 20));
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(u'\n').toStdString();
+}
+
+// A record's field may name anything: every viewer opens regular files only,
+// and turns down a pipe, a device, a folder or a missing file at once with its
+// own message.
+TEST(ViewerLoads, WhatIsNoRegularFileGetsTheViewersMessageAtOnce)
+{
+    TTestFolder folder;
+    const QString pipe = folder.Path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile::link(pipe, folder.Path("link-to-pipe"));
+    const QString paths[] = {pipe,          folder.Path("link-to-pipe"), "/dev/zero", "/dev/null",
+                             folder.Path(), folder.Path("missing.txt")};
+
+    TNotepadViewer notepad;
+    TPictureViewer picture;
+    TFlashViewer flash;
+    TMediaViewer media;
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> load;
+        std::function<QString()> path;
+        QString message;
+    } viewers[] = {
+        {"notepad", [&](const QString& p) { notepad.LoadNotepadViewer(p); },
+         [&] { return notepad.CurrentPath(); }, "无效的文件！"},
+        {"picture", [&](const QString& p) { picture.LoadPictureViewer(p); },
+         [&] { return picture.CurrentPath(); }, "无效的图象格式！"},
+        {"animation", [&](const QString& p) { flash.LoadFlashViewer(p); },
+         [&] { return flash.CurrentPath(); }, "无效的Flash格式！"},
+        {"media", [&](const QString& p) { media.LoadMediaViewer(p); },
+         [&] { return media.CurrentPath(); }, "无效的视频格式！"},
+    };
+    for (const auto& v : viewers)
+        for (const QString& path : paths) {
+            SCOPED_TRACE(std::string(v.what) + " " + path.toStdString());
+            TScopedMessageRecorder messages;
+            {
+                TWatchdog watchdog(std::string(v.what) + " loading " + path.toStdString(),
+                                   std::chrono::seconds(20));
+                v.load(path);
+            }
+            EXPECT_EQ(messages.Texts(), QStringList{v.message});
+            EXPECT_NE(v.path(), path);
+        }
+
+    // The "打开" commands of the same viewers refuse them alike.
+    TScopedMessageRecorder messages;
+    TScopedDialogAnswers dialogs;
+    dialogs.files = {pipe, pipe, pipe};
+    {
+        TWatchdog watchdog("opening a pipe by the dialogs", std::chrono::seconds(20));
+        notepad.SpeedButton28Click();
+        picture.SpeedButton30Click();
+        flash.SpeedButton21Click();
+    }
+    EXPECT_EQ(messages.entries.size(), 3) << messages.Texts().join(u'\n').toStdString();
+}
+
+// The notepad holds a file's text whole: a file above its limit is refused,
+// with the limit said, before anything is read.
+TEST(ViewerLoads, TheNotepadRefusesAFileAboveItsSize)
+{
+    TTestFolder folder;
+    const QString large = folder.Path("large.txt");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(TNotepadFile::MaxSize + 1)); // sparse: no room taken
+    }
+    TNotepadViewer notepad;
+    TScopedMessageRecorder messages;
+    const qint64 before = ResidentBytes();
+    notepad.LoadNotepadViewer(large);
+    EXPECT_EQ(messages.Texts(), QStringList{TNotepadFile::TooLargeText.arg(large)});
+    EXPECT_TRUE(messages.Texts().value(0).contains("256 MB"));
+    EXPECT_TRUE(notepad.CurrentPath().isEmpty());
+    EXPECT_LT(ResidentBytes() - before, TNotepadFile::MaxSize / 4) << "nothing was read";
+}
+
+// A long animation of large frames plays and steps without holding every
+// decoded frame: 120 frames of 1500 x 1500 would take 1 GB.
+TEST(ViewerLoads, TheAnimationViewerKeepsABoundedNumberOfFrames)
+{
+    TTestFolder folder;
+    const int frames = 120;
+    const QString path = folder.WriteBytes("long.gif", LongGif(1500, frames));
+    TFlashViewer flash;
+    TScopedMessageRecorder messages;
+    const qint64 before = ResidentBytes();
+    flash.LoadFlashViewer(path);
+    ASSERT_EQ(flash.CurrentPath(), path);
+    ASSERT_EQ(flash.TotalFrames(), frames);
+    flash.SpeedButton27Click(); // 终点: every frame decoded on the way
+    EXPECT_EQ(flash.FrameNum(), frames - 1);
+    const qint64 grown = ResidentBytes() - before;
+    EXPECT_LT(grown, qint64(300) << 20) << grown / (1 << 20) << " MB";
+
+    // The commands still reach any frame: back by a step, and from the start.
+    flash.SpinEditFlash->setMaximum(frames);
+    flash.SpinEditFlash->setValue(10);
+    flash.SpeedButton25Click(); // 后退
+    EXPECT_EQ(flash.FrameNum(), frames - 11);
+    flash.SpeedButton24Click();
+    flash.SetFrameNum(5);
+    EXPECT_EQ(flash.FrameNum(), 5);
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(u'\n').toStdString();
+
+    // A short movie keeps its frames, so stepping back reads nothing again.
+    flash.LoadFlashViewer(Demo("gif"));
+    ASSERT_FALSE(flash.Movie().isEmpty());
+    EXPECT_EQ(flash.ShockwaveFlash->movie()->cacheMode(), QMovie::CacheAll);
 }
