@@ -48,6 +48,8 @@ struct TINIParams {
     qint32 ToolCount = 0;
     QStringList ToolsRunOptions;
     QStringList ToolsNameOptions;
+
+    bool operator==(const TINIParams&) const = default;
 };
 
 // A per-table section of the project file together with the list it fills and

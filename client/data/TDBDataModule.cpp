@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -450,6 +451,76 @@ bool TDBDataModule::DescribeTable(const QString& connectString, const QString& t
     if (!readColumns(connectString, table, read, statement))
         return false;
     columns = read;
+    return true;
+}
+
+bool TDBDataModule::DescribeKeys(const QString& connectString, const QString& table,
+                                 QStringList& primaryKey, QList<TForeignKey>& foreignKeys)
+{
+    primaryKey.clear();
+    foreignKeys.clear();
+    Connect(connectString);
+    if (!IsConnected()) {
+        noteNotConnected();
+        return false;
+    }
+    const QString driver = ADOC.driverName();
+    if (driver == u"QPSQL") {
+        // Qt's driver looks the table up by its name as written, where the
+        // server folds unquoted names to lower case.
+        QSqlQuery q(ADOC);
+        if (!run(q,
+                 QStringLiteral("select a.attname from pg_index i join pg_attribute a on "
+                                "a.attrelid = i.indrelid and a.attnum = any(i.indkey) where "
+                                "i.indrelid = to_regclass(?) and i.indisprimary "
+                                "order by array_position(i.indkey::int2[], a.attnum)"),
+                 {table})) {
+            dropIfDead();
+            return false;
+        }
+        while (q.next())
+            primaryKey.append(q.value(0).toString());
+    } else {
+        const QSqlIndex index = ADOC.primaryIndex(table);
+        for (int i = 0; i < index.count(); ++i)
+            primaryKey.append(index.fieldName(i));
+    }
+
+    // One row per column pair: key name, column, referenced table, referenced column.
+    QString statement;
+    if (driver == u"QSQLITE")
+        statement = QStringLiteral("select id, \"from\", \"table\", \"to\" "
+                                   "from pragma_foreign_key_list(?) order by id, seq");
+    else if (driver == u"QPSQL")
+        statement = QStringLiteral(
+            "select c.conname, a.attname, r.relname, ra.attname from pg_constraint c "
+            "cross join lateral unnest(c.conkey, c.confkey) with ordinality as k(col, ref, n) "
+            "join pg_attribute a on a.attrelid = c.conrelid and a.attnum = k.col "
+            "join pg_attribute ra on ra.attrelid = c.confrelid and ra.attnum = k.ref "
+            "join pg_class r on r.oid = c.confrelid "
+            "where c.contype = 'f' and c.conrelid = to_regclass(?) order by c.conname, k.n");
+    else if (driver == u"QMYSQL")
+        statement = QStringLiteral(
+            "select constraint_name, column_name, referenced_table_name, referenced_column_name "
+            "from information_schema.key_column_usage where table_schema = database() and "
+            "table_name = ? and referenced_table_name is not null "
+            "order by constraint_name, ordinal_position");
+    if (statement.isEmpty())
+        return true;
+    QSqlQuery q(ADOC);
+    if (!run(q, statement, {table})) {
+        dropIfDead();
+        return false;
+    }
+    QString current;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (foreignKeys.isEmpty() || name != current)
+            foreignKeys.append({{}, q.value(2).toString(), {}});
+        current = name;
+        foreignKeys.last().Columns.append(q.value(1).toString());
+        foreignKeys.last().ReferencedColumns.append(q.value(3).toString());
+    }
     return true;
 }
 

@@ -14,6 +14,14 @@
 class TDBQuery;
 class QSqlQuery;
 
+// A foreign key of a table: its Columns name a row of ReferencedTable by
+// ReferencedColumns.
+struct TForeignKey {
+    QStringList Columns;
+    QString ReferencedTable;
+    QStringList ReferencedColumns;
+};
+
 // All database work of Client goes through one module that owns the one
 // connection, ADOC, and switches it to whichever connection string an
 // operation names. Every failure is reported here, in an error box that names
@@ -80,6 +88,12 @@ public:
     // the connection message); on failure false, with LastErrorText saying why.
     bool DescribeTable(const QString& connectString, const QString& table,
                        QList<TDBColumn>& columns);
+
+    // The primary key's columns of `table` (empty when it has none) and its
+    // foreign keys, as far as the product tells them (SQLite, PostgreSQL and
+    // MySQL do; through ODBC the list stays empty). Reported as DescribeTable.
+    bool DescribeKeys(const QString& connectString, const QString& table, QStringList& primaryKey,
+                      QList<TForeignKey>& foreignKeys);
 
     // A transaction on ADOC, for work that must happen whole or not at all.
     // Switching to another connection string rolls an open one back.

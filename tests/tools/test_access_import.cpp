@@ -1,8 +1,8 @@
-#include "AccessFixtures.h"
 #include "TAccessImport.h"
 #include "TSqlName.h"
 #include "TestDatabase.h"
 #include "TestFiles.h"
+#include "ToolFixtures.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -276,18 +276,9 @@ TEST(AccessImportKeys, NullsKeysAndRelationshipsComeOver)
     }
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
 ToolRun ffdcheck(const QStringList& args)
 {
-    QProcess p;
-    p.start(BinDir() + "ffdcheck", args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return RunFfdcheck(args);
 }
 
 void rc4(const QByteArray& key, char* data, int length)

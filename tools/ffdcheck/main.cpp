@@ -5,6 +5,7 @@
 #include "TAccessImport.h"
 #include "TDBDataModule.h"
 #include "TINIParams.h"
+#include "TNewSystem.h"
 #include "TProgramFolders.h"
 #include "TStandardOptions.h"
 #include "TSystemList.h"
@@ -39,6 +40,11 @@ const QString Usage = QStringLiteral(
     "       ffdcheck import-access SOURCE.mdb --to TARGET [--overwrite] [--password-file FILE]\n"
     "                                     copy an Access database's tables into TARGET:\n"
     "                                     a SQLite file, or Provider=PostgreSQL;...\n"
+    "       ffdcheck new-system system.ini --name NAME --connection CONNECTION\n"
+    "                     --tables T0[,T1,...] [--key T=COLUMN ...] [--name-field T=COLUMN ...]\n"
+    "                     [--add-recflag]\n"
+    "                                     make a system of existing tables: write\n"
+    "                                     Projects/NAME/NAME.FFD and add it to system.ini\n"
     "       ffdcheck --help | --version\n"
     "check prints one line per problem; exit status 0 clean, 1 problems, 2 usage\n"
     "tree, query and report: exit status 0 done, 1 a database failed (message on stderr),\n"
@@ -46,6 +52,8 @@ const QString Usage = QStringLiteral(
     "import-access: exit status 0 done, 1 the source cannot be read or the target\n"
     "written (the reason on stderr), 2 usage; a server's password comes from\n"
     "--password-file (its first line) or libpq's environment (PGPASSWORD, PGPASSFILE)\n"
+    "new-system: exit status 0 done, 1 the database or a file failed, 2 usage (nothing\n"
+    "written); the database is changed only by --add-recflag\n"
     "A project file outside a program folder takes relative database paths from\n"
     "the folder Client reads: beside ffdcheck when system.ini is there, else the\n"
     "user's data folder (~/.local/share/Shell).");
@@ -160,6 +168,52 @@ int importAccess(const QString& source, const QStringList& rest)
     return ExitProblems;
 }
 
+// new-system system.ini --name N --connection C --tables T0,T1 [--key T=C]... [--name-field T=C]...
+int newSystem(const QString& systemIni, const QStringList& rest)
+{
+    TNewSystem::Options options;
+    options.SystemIni = systemIni;
+    bool name = false, connection = false;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString& option = rest[i];
+        if (option == "--add-recflag") {
+            options.AddRecFlag = true;
+            continue;
+        }
+        const QStringList valued{"--name", "--connection", "--tables", "--key", "--name-field"};
+        if (!valued.contains(option))
+            return usage("unknown option: " + option);
+        if (i + 1 >= rest.size())
+            return usage(option + " needs a value");
+        const QString& value = rest[++i];
+        if (option == "--name") {
+            options.Name = value, name = true;
+        } else if (option == "--connection") {
+            options.Connection = value, connection = true;
+        } else if (option == "--tables") {
+            options.Tables = value.split(u',');
+            for (QString& t : options.Tables)
+                t = t.trimmed();
+        } else {
+            const qsizetype eq = value.indexOf(u'=');
+            if (eq <= 0 || eq == value.size() - 1)
+                return usage(option + " takes TABLE=COLUMN, not " + value);
+            auto& map = option == "--key" ? options.Keys : options.NameFields;
+            map.insert(value.left(eq).trimmed(), value.mid(eq + 1).trimmed());
+        }
+    }
+    if (!name || !connection || options.Tables.isEmpty())
+        return usage("new-system needs --name, --connection and --tables");
+    TDBDataModule module(QFileInfo(systemIni).absolutePath() + '/');
+    TNewSystem maker([](const QString& line) { std::printf("%s\n", line.toUtf8().constData()); });
+    if (maker.Run(module, options))
+        return 0;
+    if (maker.failure() == TNewSystem::Failure::Usage)
+        return usage(maker.Error());
+    std::fprintf(stderr, "ffdcheck: %s\n", maker.Error().toUtf8().constData());
+    return ExitProblems;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -185,6 +239,8 @@ int main(int argc, char* argv[])
     const QString& file = args[1];
     if (command == "import-access")
         return importAccess(file, args.mid(2));
+    if (command == "new-system")
+        return newSystem(file, args.mid(2));
     const bool browsing = command == "tree" || command == "query" || command == "report";
     if (command != "catalogue" && command != "systems" && command != "check" && !browsing)
         return usage("unknown command");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The real Access files the import is tried on. They are not part of the
 // repository: tests find them beside it (../shared/fixtures/access, or the
@@ -12,3 +13,10 @@ QString AccessFixture(const char* name);
     if (path.isEmpty())                                                                            \
     GTEST_SKIP() << "the Access fixture " << name << " is not there (looked for it in "            \
                  << ACCESS_FIXTURES << " and $SHELL_ACCESS_FIXTURES)"
+
+// One run of the built ffdcheck: its exit status and what it printed.
+struct ToolRun {
+    int exitCode = -1;
+    QString out, err;
+};
+ToolRun RunFfdcheck(const QStringList& args);
