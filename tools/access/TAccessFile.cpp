@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include <mdbtools.h>
 
@@ -76,9 +77,26 @@ QString dateText(double value)
         days += value < 0 ? -1 : 1;
     }
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
-    const QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
-    return date.toString(QStringLiteral("yyyy-MM-dd ")) +
-           time.toString(time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    char text[40];
+    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(),
+                          date.month(), date.day(), static_cast<int>(ms / 3600000),
+                          static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60));
+    if (ms % 1000)
+        n += std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(ms % 1000));
+    return QString::fromLatin1(text, n);
+}
+
+// Currency is a whole number of ten-thousandths.
+QString currencyText(qint64 value)
+{
+    const bool negative = value < 0;
+    // Through unsigned, so that the lowest value has a magnitude too.
+    const quint64 magnitude = negative ? 0 - static_cast<quint64>(value) : value;
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%s%llu.%04llu", negative ? "-" : "",
+                                static_cast<unsigned long long>(magnitude / 10000),
+                                static_cast<unsigned long long>(magnitude % 10000));
+    return QString::fromLatin1(text, n);
 }
 
 } // namespace
@@ -294,7 +312,7 @@ bool TAccessFile::ReadRows(const Table& table, const std::function<bool(const QV
                 v = dateText(qFromLittleEndian<double>(at));
                 break;
             case MDB_MONEY:
-                v = fromLibrary(mdb_money_to_string(mdb, field.start));
+                v = currencyText(qFromLittleEndian<qint64>(at));
                 break;
             case MDB_NUMERIC:
                 v = fromLibrary(
