@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -249,6 +250,42 @@ TEST(NewSystem, KeyFromOptionPrimaryKeyOrId)
     TSystemList systems;
     systems.ReadSystemList(ini);
     EXPECT_EQ(systems.SystemProjects, QStringList({"Shelves"}));
+}
+
+// The README's worked example, run as a reader would copy it: into a program
+// folder holding the demo's system.ini instead of build/bin, with the
+// fixture found where the tests find it.
+TEST(NewSystem, ReadmeExampleWorksAsWritten)
+{
+    REQUIRE_ACCESS_FIXTURE(source, "northwind.mdb");
+    QFile readme(SHELL_README);
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QString block =
+        text.section("## Your own data", 1).section("```sh\n", 1).section("```", 0, 0);
+    TTestFolder folder;
+    QDir(folder.Path()).mkpath("Data");
+    folder.WriteBytes("system.ini", ReadAll(SHELL_DEMO "/system.ini"));
+    QStringList commands;
+    for (const QString& line : QString(block).replace("\\\n", " ").split('\n'))
+        if (line.startsWith("build/bin/ffdcheck "))
+            commands.append(QString(line)
+                                .replace("../shared/fixtures/access/northwind.mdb", source)
+                                .replace("build/bin/", folder.Path() + '/'));
+    ASSERT_EQ(commands.size(), 3) << block.toStdString();
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        const ToolRun run = RunFfdcheck(QProcess::splitCommand(command).mid(1));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        if (command.contains(" check ")) {
+            EXPECT_EQ(run.out, "");
+        } else if (command.contains(" import-access ")) {
+            EXPECT_TRUE(run.out.contains("Products: 77 rows")) << run.out.toStdString();
+        }
+    }
+    TSystemList systems;
+    systems.ReadSystemList(folder.Path("system.ini"));
+    EXPECT_EQ(systems.SystemProjects.last(), "Northwind");
 }
 
 struct ListCase {
