@@ -134,15 +134,17 @@ TDataQuery::Outcome TDataQuery::Query(int field, const QString& op, const QStrin
     const QString& connect = catalogue_.ConnectString;
     const QString table = TSelectBuilder(catalogue_, prefix_, viewRecFlag_).QualifiedTable(table_);
 
+    QList<TDBColumn> columns;
+    bool described = false;
     QString value;
     if (!IsBlankText(typed)) {
         // The column's type decides the value's form; a table whose columns
         // cannot be read takes the value as text, and the select below
         // reports why it fails.
-        QList<TDBColumn> columns;
         TValueForm form = TValueForm::Text;
         bool holdsText = true;
-        if (db_.DescribeTable(connect, table, columns))
+        described = db_.DescribeTable(connect, table, columns);
+        if (described)
             for (const TDBColumn& c : std::as_const(columns))
                 if (c.Name.compare(fields_[field], Qt::CaseInsensitive) == 0) {
                     form = ValueFormOf(c);
@@ -167,7 +169,21 @@ TDataQuery::Outcome TDataQuery::Query(int field, const QString& op, const QStrin
     TDBQuery query;
     db_.OpenQuery(connect, BuildStatement(field, op, value), query);
     const bool ran = query.Active();
-    result = TQueryResult::Read(captions_, query);
+    // The columns' kinds, for sorting and exporting the rows; asked only of a
+    // database that answered, so a lost one is reported once.
+    if (ran && !described)
+        described = db_.DescribeTable(connect, table, columns);
+    QList<TValueForm> forms;
+    for (const QString& name : std::as_const(fields_)) {
+        TValueForm form = TValueForm::Text;
+        for (const TDBColumn& c : std::as_const(columns))
+            if (c.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                form = ValueFormOf(c);
+                break;
+            }
+        forms.append(form);
+    }
+    result = TQueryResult::Read(captions_, query, forms);
     query.Close();
     return ran ? Ran : Failed;
 }

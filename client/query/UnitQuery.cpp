@@ -111,6 +111,7 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     ListviewDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListviewDetail->header()->setStretchLastSection(false);
     ListviewDetail->header()->setSectionResizeMode(QHeaderView::Interactive);
+    ListviewDetail->header()->setSectionsClickable(true);
 
     auto* bottom = new QWidget(this);
     bottom->setGeometry(0, Height - BottomBand, Width, BottomBand);
@@ -123,6 +124,8 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     connect(ComboBoxTable, &QComboBox::currentIndexChanged, this, &TFormQuery::ComboBoxTableChange);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFormQuery::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFormQuery::SpeedButton2Click);
+    connect(ListviewDetail->header(), &QHeaderView::sectionClicked, this,
+            &TFormQuery::ListviewDetailColumnClick);
     // Enter in the value runs the query, as the button does.
     connect(EditValue, &QLineEdit::returnPressed, this, &TFormQuery::SpeedButton1Click);
 
@@ -197,7 +200,16 @@ void TFormQuery::ShowResult(TQueryResult result)
     result_->SetResult(std::move(result));
     for (qsizetype c = 0; c < widths.size(); ++c)
         ListviewDetail->header()->resizeSection(int(c), widths[c]);
+    ListviewDetail->header()->setSortIndicatorShown(false); // the query's own order
     ListviewDetail->setUpdatesEnabled(true);
+}
+
+void TFormQuery::ListviewDetailColumnClick(int column)
+{
+    const Qt::SortOrder order = result_->Result().ClickOrder(column);
+    result_->sort(column, order);
+    ListviewDetail->header()->setSortIndicator(column, order);
+    ListviewDetail->header()->setSortIndicatorShown(true);
 }
 
 void TFormQuery::SpeedButton2Click()

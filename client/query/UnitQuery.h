@@ -35,6 +35,8 @@ public:
     void ComboBoxTableChange();
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // A click on a column's header sorts the rows by it; a second reverses.
+    void ListviewDetailColumnClick(int column);
 
     TDataQuery& Query() { return query_; }
     TQueryResultModel& Result() { return *result_; }

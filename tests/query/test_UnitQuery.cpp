@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -106,9 +107,9 @@ TEST(FormQuery, TheQueryFillsTheListNumbersItsRowsAndCountsThem)
     EXPECT_EQ(w.Column(0), QStringList({"1", "2", "3"}));
     EXPECT_EQ(w.Column(2), QStringList({"1", "3", "4"}));
     EXPECT_EQ(q.LabelSum->text(), "共查询到:3条数据");
-    // The last row ("X' OR '1'='1", 4, "50", 50, 0.5, 2021-02-03) decides the widths.
+    // The widest cell of the rows decides each width: "X' OR '1'='1", "100", "-1.5".
     const QHeaderView* h = q.ListviewDetail->header();
-    const QList<int> widths{48, 8 * 12 + 40, 48, 56, 56, 64, 8 * 10 + 40};
+    const QList<int> widths{48, 8 * 12 + 40, 48, 64, 64, 72, 8 * 10 + 40};
     for (int c = 0; c < widths.size(); ++c)
         EXPECT_EQ(h->sectionSize(c), widths[c]) << c;
     EXPECT_EQ(h->sectionResizeMode(1), QHeaderView::Interactive);
@@ -121,6 +122,47 @@ TEST(FormQuery, TheQueryFillsTheListNumbersItsRowsAndCountsThem)
     EXPECT_EQ(w.Column(1), QStringList{"O'Brien"});
     EXPECT_EQ(q.LabelSum->text(), "共查询到:1条数据");
     EXPECT_TRUE(w.f.Messages.entries.isEmpty()) << w.f.Messages.Texts().join('\n').toStdString();
+}
+
+TEST(FormQuery, AClickOnAHeaderSortsByItsKindAndASecondReverses)
+{
+    Window w;
+    TFormQuery& q = *w.form;
+    w.Ask("数量", ">", "0");
+    q.show(); // the header lays out its sections for the clicks
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&q));
+    QHeaderView* h = q.ListviewDetail->header();
+    auto click = [&](int column) {
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
+                        h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    };
+    EXPECT_FALSE(h->isSortIndicatorShown());
+    const struct {
+        int column;
+        QStringList ids; // the key column, as shown
+        Qt::SortOrder order;
+    } clicks[] = {
+        {4, {"1", "2", "4", "3"}, Qt::AscendingOrder},  // 数量 as numbers: 9 10 50 100
+        {4, {"3", "4", "2", "1"}, Qt::DescendingOrder}, // again: reversed
+        {3, {"2", "3", "4", "1"}, Qt::AscendingOrder},  // 代码 is text: "10" "100" "50" "9"
+        {5, {"3", "4", "1", "2"}, Qt::AscendingOrder},  // 价格: -1.5 0.5 9.5 10.25
+        {6, {"3", "1", "2", "4"}, Qt::AscendingOrder},  // 日期 as dates
+        {0, {"1", "2", "3", "4"}, Qt::AscendingOrder},  // 编号: the query's order
+        {0, {"4", "3", "2", "1"}, Qt::DescendingOrder},
+    };
+    for (const auto& c : clicks) {
+        click(c.column);
+        EXPECT_EQ(w.Column(2), c.ids) << c.column;
+        EXPECT_EQ(w.Column(0), QStringList({"1", "2", "3", "4"})) << c.column;
+        EXPECT_TRUE(h->isSortIndicatorShown());
+        EXPECT_EQ(h->sortIndicatorSection(), c.column);
+        EXPECT_EQ(h->sortIndicatorOrder(), c.order);
+    }
+    // A new query shows its own order again.
+    w.Ask("数量", ">", "0");
+    EXPECT_EQ(w.Column(2), QStringList({"1", "2", "3", "4"}));
+    EXPECT_FALSE(h->isSortIndicatorShown());
 }
 
 TEST(FormQuery, AWrongValueKeepsTheResultAndAFailedQueryEmptiesIt)
