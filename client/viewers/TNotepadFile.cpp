@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
@@ -33,6 +35,13 @@ bool dropCarriageReturns(QString& text)
     return true;
 }
 
+// Plain ASCII (or nothing) is valid UTF-8 and GBK alike: the program's own
+// GBK is taken, so that Chinese typed into the file is written as GBK.
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 QString withCarriageReturns(const QString& text)
 {
     QString lines(text.size() + text.count(u'\n'), Qt::Uninitialized);
@@ -53,7 +62,7 @@ TNotepadFile TNotepadFile::Decode(const QByteArray& bytes, QString& text)
     if (bytes.startsWith(bom) && QByteArrayView(bytes).sliced(bom.size()).isValidUtf8()) {
         file.encoding = Encoding::Utf8WithBom;
         text = QString::fromUtf8(QByteArrayView(bytes).sliced(bom.size()));
-    } else if (QByteArrayView(bytes).isValidUtf8()) {
+    } else if (QByteArrayView(bytes).isValidUtf8() && !IsAscii(bytes)) {
         file.encoding = Encoding::Utf8;
         text = QString::fromUtf8(bytes);
     } else {

@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// How the notepad reads and writes a text file: valid UTF-8 (with or without
-// a byte-order mark) is read as UTF-8, anything else as GBK; a save writes the
+// How the notepad reads and writes a text file: valid UTF-8 (with a byte-order
+// mark, or with characters beyond ASCII) is read as UTF-8, anything else, plain
+// ASCII and empty files included, as GBK; a save writes the
 // encoding and line breaks the text was read with, so a file opened and saved
 // unchanged is byte-identical.
 class TNotepadFile {

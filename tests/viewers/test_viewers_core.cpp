@@ -64,10 +64,12 @@ TEST(TNotepadFile, DecodesUtf8AndGbkAndWritesTheSameBytesBack)
          true},
         {"gbk crlf", gbk, TNotepadFile::Encoding::Gbk, true},
         {"gbk lf", Gbk::encode(QStringLiteral("中文\n")), TNotepadFile::Encoding::Gbk, false},
-        {"mixed breaks", QByteArray("a\r\nb\nc"), TNotepadFile::Encoding::Utf8, false},
-        {"crlf with a lone cr", QByteArray("a\r\nb\rc\r\n"), TNotepadFile::Encoding::Utf8, true},
-        {"ascii", QByteArray("plain"), TNotepadFile::Encoding::Utf8, false},
-        {"empty", QByteArray(), TNotepadFile::Encoding::Utf8, false},
+        // Plain ASCII and empty files are GBK, the program's own: the same
+        // bytes, until Chinese is typed into them.
+        {"mixed breaks", QByteArray("a\r\nb\nc"), TNotepadFile::Encoding::Gbk, false},
+        {"crlf with a lone cr", QByteArray("a\r\nb\rc\r\n"), TNotepadFile::Encoding::Gbk, true},
+        {"ascii", QByteArray("plain"), TNotepadFile::Encoding::Gbk, false},
+        {"empty", QByteArray(), TNotepadFile::Encoding::Gbk, false},
     };
     for (const auto& c : cases) {
         QString decoded;
@@ -81,6 +83,29 @@ TEST(TNotepadFile, DecodesUtf8AndGbkAndWritesTheSameBytesBack)
     QString decoded;
     TNotepadFile::Decode(gbk, decoded);
     EXPECT_EQ(decoded, QStringLiteral("第一行\n第二行\n"));
+}
+
+// Chinese typed into a file goes back in the file's own encoding: GBK for a
+// file that was plain ASCII or empty, UTF-8 for one that was UTF-8.
+TEST(TNotepadFile, ChineseTypedIntoAFileKeepsItsEncoding)
+{
+    const QString typed = QStringLiteral("中文");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray saved;
+    } cases[] = {
+        {"ascii", "plain ", Gbk::encode(u"plain 中文")},
+        {"ascii crlf", "a\r\n", Gbk::encode(u"a\r\n中文")},
+        {"empty", "", Gbk::encode(u"中文")},
+        {"utf-8", QStringLiteral("ü ").toUtf8(), QStringLiteral("ü 中文").toUtf8()},
+        {"gbk", Gbk::encode(u"汉 "), Gbk::encode(u"汉 中文")},
+    };
+    for (const auto& c : cases) {
+        QString text;
+        const TNotepadFile file = TNotepadFile::Decode(c.bytes, text);
+        EXPECT_EQ(file.Encode(text + typed), c.saved) << c.name;
+    }
 }
 
 TEST(TNotepadFile, SaveReplacesTheFileAndAFailedWriteLeavesTheOldOne)
