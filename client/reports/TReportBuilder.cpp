@@ -111,6 +111,8 @@ QStringList TReportBuilder::columns(int t)
     TDBQuery q;
     db_.OpenQuery(session_.Catalogue.ConnectString,
                   builder.BuildViewSelect(t, {}, QStringLiteral("-1"), false, true), q);
+    if (!q.Active())
+        missing_ = true;
     const QStringList names = q.Active() ? q.FieldNames() : QStringList();
     if (Mode == Statements::PerLevel)
         columns_[t] = names;
@@ -130,6 +132,7 @@ TReportBuilder::Level& TReportBuilder::level(int t)
                   l.rows);
     const int keyColumn = l.rows.FieldIndex(session_.KeyField(t));
     if (!l.rows.Active()) {
+        missing_ = true;
         l.usable = true; // failed once: every record statement of the level would fail too
         return l;
     }
@@ -138,8 +141,13 @@ TReportBuilder::Level& TReportBuilder::level(int t)
     l.usable = true;
     l.byKey.reserve(l.rows.RecordCount());
     int recNo = 1;
-    for (l.rows.First(); !l.rows.Eof(); l.rows.Next(), ++recNo)
-        l.byKey.insert(l.rows.AsString(keyColumn), recNo); // keeps the first of equal keys
+    // The first of rows sharing a key, as the record statement of a node
+    // would print it (insert would keep the last).
+    for (l.rows.First(); !l.rows.Eof(); l.rows.Next(), ++recNo) {
+        const QString key = l.rows.AsString(keyColumn);
+        if (!l.byKey.contains(key))
+            l.byKey.insert(key, recNo);
+    }
     return l;
 }
 
@@ -201,6 +209,7 @@ bool TReportBuilder::progress(int done, int total)
 TReportBuilder::Outcome TReportBuilder::Build(NodeId node, TReportKind kind)
 {
     cancelled_ = false;
+    missing_ = false;
     const TTreeModel& tree = session_.Tree;
     if (node == TTreeModel::None || !tree.IsAlive(node))
         return Cancelled;
@@ -225,7 +234,7 @@ TReportBuilder::Outcome TReportBuilder::Build(NodeId node, TReportKind kind)
         return Stopped;
     w_.TableDeleteRow();
     w_.EndOfDocument();
-    return Complete;
+    return missing_ ? Incomplete : Complete;
 }
 
 void TReportBuilder::separator()
@@ -310,6 +319,8 @@ bool TReportBuilder::walk(NodeId root)
             own = std::make_unique<TDBQuery>();
             db_.OpenQuery(session_.Catalogue.ConnectString,
                           builder.BuildViewSelect(t, {}, key, false, true), *own);
+            if (!own->Active())
+                missing_ = true;
             if (own->IsEmpty())
                 continue;
             row = own.get();
@@ -380,6 +391,8 @@ bool TReportBuilder::summary(NodeId node)
     TDBQuery children;
     db_.OpenQuery(session_.Catalogue.ConnectString,
                   builder.BuildViewSelect(d, key, {}, false, true), children);
+    if (!children.Active())
+        missing_ = true;
     if (children.IsEmpty())
         return true;
     w_.FontSize(11);

@@ -36,8 +36,10 @@ public:
     enum class Statements { PerLevel, PerNode };
     enum Outcome {
         Complete,
-        Stopped,   // a statement or a caption failed; what was written stays
-        Cancelled, // Progress said stop
+        Stopped,    // a statement or a caption failed; what was written stays
+        Incomplete, // written to the end, but a record, children or column
+                    // statement failed, so records are missing
+        Cancelled,  // Progress said stop
     };
 
     TReportBuilder(const TBrowserSession& session, TDBDataModule& db, TReportWriter& writer);
@@ -123,4 +125,5 @@ private:
     std::map<int, Level> levels_;
     std::map<std::pair<int, int>, Grouped> grouped_;
     bool cancelled_ = false;
+    bool missing_ = false; // a record, children or column statement failed
 };

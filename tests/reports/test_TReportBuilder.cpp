@@ -157,7 +157,19 @@ TEST_P(ReportBuilder, StatementsPerLevelWriteWhatStatementsPerNodeWrite)
 {
     for (const bool recycleBin : {false, true}) {
         Started st(GetParam(), recycleBin);
+        // Two records of the last table share a key, which nothing in the
+        // database forbids: both ways print the first of them.
+        const QString last = st.f.Table("Rep", 2);
+        ASSERT_TRUE(st.f.Exec("create table " + last + "x as select * from " + last));
+        ASSERT_TRUE(st.f.Exec("drop table " + last));
+        ASSERT_TRUE(st.f.Exec("alter table " + last + "x rename to " + last));
+        ASSERT_TRUE(st.f.Exec("insert into " + last + " values (122, 'b3又', 12, 80, '0')"));
+        ASSERT_TRUE(st.f.Exec("insert into " + last + " values (121, 'b2又', 12, 60, '1')"));
+        st.s = &st.f.Start();
+        st.s->TreeViewChange(st.s->Tree.Root(0));
+        st.f.Messages.Clear();
         const TBrowserSession& s = *st.s;
+        ASSERT_NE(NodeWithText(s, recycleBin ? "b2又(121)" : "b3又(122)"), TBrowserSession::None);
         int nodes = 0;
         for (const NodeId node : s.Tree.PreOrder()) {
             if (s.Tree.RootOf(node) != s.OpenSystemRoot)
@@ -206,6 +218,33 @@ TEST_P(ReportBuilder, AFailedAggregateStopsTheReportWhereItIsInBothWays)
         EXPECT_EQ(lines.last(), sqlite ? "Insert(【数量】:5  )" : "Insert(【数量】:7  )");
         EXPECT_FALSE(lines.contains("tabledeleterow"));
     }
+}
+
+// A record, children or column statement that fails contributes nothing and
+// the report goes on to its end, but it is not complete: records are missing.
+TEST_P(ReportBuilder, AFailedRecordChildrenOrColumnStatementMarksTheReportIncomplete)
+{
+    for (const Statements mode : {Statements::PerNode, Statements::PerLevel})
+        for (const TReportKind kind : {TReportKind::List, TReportKind::Summary}) {
+            SCOPED_TRACE(std::string(mode == Statements::PerNode ? "per node " : "per level ") +
+                         (kind == TReportKind::List ? "list" : "summary"));
+            Started st(GetParam());
+            // The tree is built; then the middle table loses a listed field.
+            ASSERT_TRUE(
+                st.f.Exec("alter table " + st.f.Table("Rep", 1) + " rename column Amount to Gone"));
+            TReportBuilder::Outcome outcome{};
+            const TReportStream stream =
+                BuildStream(st.f, st.s->Tree.Root(0), kind, mode, &outcome);
+            EXPECT_EQ(outcome, TReportBuilder::Incomplete);
+            ASSERT_FALSE(stream.isEmpty());
+            EXPECT_EQ(stream.last().op, TReportCommand::EndOfDocument);
+            EXPECT_FALSE(st.f.Messages.entries.isEmpty());
+
+            // The same report on a sound table is complete.
+            Started sound(GetParam());
+            BuildStream(sound.f, sound.s->Tree.Root(0), kind, mode, &outcome);
+            EXPECT_EQ(outcome, TReportBuilder::Complete);
+        }
 }
 
 TEST_P(ReportBuilder, APrintedFieldWithoutCaptionStopsWithAMessage)
