@@ -7,13 +7,13 @@
 #include "TINIParams.h"
 #include "TProfileFile.h"
 #include "TProjectFiles.h"
+#include "TSafeFile.h"
 #include "TSqlName.h"
 #include "TSystemList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace {
@@ -65,15 +65,6 @@ struct TablePlan {
     QString nameField;
     bool addRecFlag = false;
 };
-
-bool writeFile(const QString& path, const QByteArray& bytes, QString& why)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    why = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return false;
-}
 
 } // namespace
 
@@ -333,8 +324,8 @@ bool TNewSystem::Run(TDBDataModule& module, const Options& o)
     }
 
     QString why;
-    if (!QDir().mkpath(QFileInfo(projectFile).path()) || !writeFile(projectFile, project, why) ||
-        !writeFile(o.SystemIni, list, why))
+    if (!QDir().mkpath(QFileInfo(projectFile).path()) ||
+        !TSafeFile::Write(projectFile, project, why) || !TSafeFile::Write(o.SystemIni, list, why))
         return fail(Failure::Files,
                     why.isEmpty()
                         ? QStringLiteral("cannot make %1").arg(QFileInfo(projectFile).path())
