@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -458,6 +459,24 @@ int TSkiff::Exit(int waitMs)
 void TSkiff::Signal(int signal)
 {
     ::kill(pid_t(process_.processId()), signal);
+}
+
+bool TSkiff::Stop()
+{
+    // The process is a child of this one: waitid reports it once the whole
+    // group has stopped, and WNOWAIT leaves that for QProcess as it was.
+    const auto pid = id_t(process_.processId());
+    Signal(SIGSTOP);
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        siginfo_t info{};
+        if (::waitid(P_PID, pid, &info, WSTOPPED | WNOHANG | WNOWAIT) != 0)
+            return false;
+        if (info.si_pid != 0)
+            return info.si_code == CLD_STOPPED;
+        QThread::msleep(1);
+    }
+    return false;
 }
 
 QStringList TSkiff::Out()

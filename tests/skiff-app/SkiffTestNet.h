@@ -123,6 +123,10 @@ public:
     // crashed or was killed, -2 when it still runs.
     int Exit(int waitMs = 300000);
     void Signal(int signal);
+    // SIGSTOP, returning once every thread of the process has stopped: kill()
+    // only asks, and on a loaded machine a thread may still answer a message
+    // after it has returned. False when they had not stopped within 10 s.
+    bool Stop();
     QStringList Out();
     QString Err();
 

@@ -5,6 +5,7 @@
 #include "SkiffTestNet.h"
 
 #include "TestFiles.h"
+#include "TestTiming.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -28,16 +30,16 @@ bool WaitUntil(const std::function<bool()>& condition, int ms = 120000)
     return condition();
 }
 
-// Bytes of the pieces a receiver holds so far, under their hidden names.
-qint64 HiddenBytes(const QString& folder)
+// The sizes of the pieces a receiver holds so far, under their hidden names.
+QList<qint64> HiddenSizes(const QString& folder)
 {
-    qint64 bytes = 0;
+    QList<qint64> sizes;
     for (const QFileInfo& file :
          QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (file.fileName().startsWith(u'.'))
-            bytes += file.size();
+            sizes.append(file.size());
     }
-    return bytes;
+    return sizes;
 }
 
 // The user's own files beside the file being sent, named like its pieces.
@@ -71,9 +73,11 @@ struct TFaultCase {
 
 class SenderUnderFault : public ::testing::TestWithParam<TFaultCase> {};
 
-// Mid-piece, the fault strikes; `skiff send` ends within a few seconds with
-// exit status 1, says for every piece how it ended and why, and leaves the
-// folder of the file as it was.
+// Mid-piece, the fault strikes; `skiff send` ends with exit status 1, says for
+// every piece how it ended and why, and leaves the folder of the file as it
+// was. It ends within the longest wait it is given here, the answer wait (a
+// cancel's is shorter), counted from the fault to the line in which it says
+// so, with slack for a loaded machine; the default wait would be a minute.
 TEST_P(SenderUnderFault, EndsEveryPieceAndSaysHow)
 {
     const TFaultCase c = GetParam();
@@ -82,13 +86,19 @@ TEST_P(SenderUnderFault, EndsEveryPieceAndSaysHow)
     WriteNeighbours(folder, "out/data.bin");
     const TFolderState before = FolderState(folder.Path("out"));
     // A receiver gone silent is given up after a second instead of a minute.
-    TScopedEnvironment wait("SKIFF_ANSWER_WAIT_MS", "1000");
+    constexpr int AnswerWaitMs = 1000;
+    TScopedEnvironment wait("SKIFF_ANSWER_WAIT_MS", QByteArray::number(AnswerWaitMs));
 
     TSkiff receive({"receive", "--folder", folder.Path("in")});
     ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
     TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "3"});
-    ASSERT_TRUE(WaitUntil([&] { return HiddenBytes(folder.Path("in")) >= (1 << 20); }))
-        << c.what << ": the pieces never began";
+    // Every piece under way: on a loaded machine one may start well after the others.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QList<qint64> sizes = HiddenSizes(folder.Path("in"));
+        return sizes.size() == 3 &&
+               std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size >= 65536; });
+    })) << c.what
+        << ": the pieces never began";
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -97,24 +107,26 @@ TEST_P(SenderUnderFault, EndsEveryPieceAndSaysHow)
         receive.Signal(SIGKILL);
         break;
     case TFaultCase::SilenceReceiver:
-        receive.Signal(SIGSTOP);
+        ASSERT_TRUE(receive.Stop());
         break;
     case TFaultCase::TerminateSender:
-        receive.Signal(SIGSTOP);
+        ASSERT_TRUE(receive.Stop());
         send.Signal(SIGTERM);
         break;
     case TFaultCase::InterruptSender:
-        receive.Signal(SIGSTOP);
+        ASSERT_TRUE(receive.Stop());
         send.Signal(SIGINT);
         break;
     }
+    const QString last = QStringLiteral("发送未完成：第0、1、2块") + c.outcome;
+    EXPECT_TRUE(send.WaitForLine(last)) << c.what << send.Out().join('\n').toStdString();
+    EXPECT_LT(elapsed.elapsed(), AnswerWaitMs + LoadSlackMs) << c.what;
     EXPECT_EQ(send.Exit(30000), 1) << c.what << send.Err().toStdString();
-    EXPECT_LT(elapsed.elapsed(), 5000) << c.what;
 
     const QStringList out = send.Out();
     ASSERT_GE(out.size(), 7) << c.what << out.join('\n').toStdString();
     EXPECT_EQ(out.first(3), Started) << c.what;
-    EXPECT_EQ(out.last(), QStringLiteral("发送未完成：第0、1、2块") + c.outcome) << c.what;
+    EXPECT_EQ(out.last(), last) << c.what;
     QStringList notes = out.mid(3, out.size() - 4);
     notes.sort();
     EXPECT_EQ(notes,

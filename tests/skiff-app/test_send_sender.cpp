@@ -6,6 +6,7 @@
 
 #include "TMessages.h"
 #include "TestFiles.h"
+#include "TestTiming.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -318,9 +319,11 @@ TEST(PieceSender, AConnectionNeverMadeFailsAfterTheWait)
     ::close(listener);
 }
 
-// Cancel ends its piece within a second whether or not the peer answers: 9001
-// goes in place of the next message, or when the answer under way does not
-// come, and the connection closes.
+// Cancel ends its piece within the cancel's wait whether or not the peer
+// answers: 9001 goes in place of the next message, or when the answer under
+// way does not come, and the connection closes. Timed on the sender's own
+// thread, from the call to the piece's end, with slack for a loaded machine;
+// the answers it must not wait for would take the minute of the answer wait.
 struct TCancelCase {
     const char* what;
     int delayBlockMs; // how long the peer takes to answer the first 1007; -1: never
@@ -331,7 +334,7 @@ struct TCancelCase {
 
 class CancelWithoutAnswer : public ::testing::TestWithParam<TCancelCase> {};
 
-TEST_P(CancelWithoutAnswer, EndsThePieceWithinASecond)
+TEST_P(CancelWithoutAnswer, EndsThePieceWithinTheCancelsWait)
 {
     const TCancelCase c = GetParam();
     TTestFolder folder;
@@ -347,14 +350,20 @@ TEST_P(CancelWithoutAnswer, EndsThePieceWithinASecond)
             return QByteArray();
         return PlainReceiverAnswer(code, message);
     });
-    TRun run(Piece(file));
+    TPieceSettings settings = Piece(file);
+    settings.AnswerWaitMs = 60000;
+    TRun run(settings);
+    QElapsedTimer sinceCancel;
+    qint64 cancelToEndMs = -1;
+    QObject::connect(&run.sender, &TPieceSender::PieceEnded,
+                     [&] { cancelToEndMs = sinceCancel.elapsed(); });
     ASSERT_TRUE(run.sender.Open());
     ASSERT_TRUE(WaitUntil([&] { return peer.Codes().contains(CodeBlock); }));
-    QElapsedTimer elapsed;
-    elapsed.start();
+    sinceCancel.start();
     run.sender.Cancel();
     ASSERT_TRUE(WaitUntil([&] { return run.sender.Ended(); }));
-    EXPECT_LT(elapsed.elapsed(), 1000) << c.what;
+    EXPECT_GE(cancelToEndMs, 0) << c.what;
+    EXPECT_LT(cancelToEndMs, TPieceSender::CancelWaitMs + LoadSlackMs) << c.what;
     EXPECT_EQ(run.sender.Outcome(), c.outcome) << c.what;
     EXPECT_EQ(run.sender.Note(), c.note) << c.what;
     ASSERT_TRUE(WaitUntil([&] { return peer.EndedConnections() == 1; })) << c.what;

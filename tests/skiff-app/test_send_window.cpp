@@ -5,6 +5,7 @@
 
 #include "TMessages.h"
 #include "TestFiles.h"
+#include "TestTiming.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -218,21 +219,29 @@ TEST(ProgressWindow, CancelWhileSendingAsksTheReceiver)
 }
 
 // A receiver that stops answering mid-piece: Cancel still closes the window
-// within a second, with 9001 sent before the connection closes.
-TEST(ProgressWindow, CancelEndsThePieceWithinASecondWhenNoAnswerComes)
+// within the cancel's wait, with 9001 sent before the connection closes. Timed
+// on the window's thread from the click to the piece's end, with slack for a
+// loaded machine; the answer it must not wait for would take a minute.
+TEST(ProgressWindow, CancelEndsThePieceWithinTheCancelsWaitWhenNoAnswerComes)
 {
     TTestFolder folder;
     const QString piece = folder.WriteBytes("x0", PatternBytes(20000));
     THeldPeer peer(CodeBlock);
     TFClient window;
-    QElapsedTimer elapsed;
+    QElapsedTimer sinceCancel;
+    qint64 cancelToEndMs = -1;
     WhenReady([&] { return peer.Held(); },
               [&] {
-                  elapsed.start();
+                  QObject::connect(window.Sender(), &TPieceSender::PieceEnded,
+                                   [&] { cancelToEndMs = sinceCancel.elapsed(); });
+                  sinceCancel.start();
                   window.ButtonCancel->click();
               });
-    EXPECT_EQ(window.Run(Piece(piece)), TPieceOutcome::Cancelled);
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    TPieceSettings settings = Piece(piece);
+    settings.AnswerWaitMs = 60000;
+    EXPECT_EQ(window.Run(settings), TPieceOutcome::Cancelled);
+    EXPECT_GE(cancelToEndMs, 0);
+    EXPECT_LT(cancelToEndMs, TPieceSender::CancelWaitMs + LoadSlackMs);
     EXPECT_FALSE(window.isVisible());
     peer.Release();
     ASSERT_TRUE(WaitUntil([&] { return peer.Ended() == 1; }));

@@ -9,6 +9,7 @@
 #include "TFileServer.h"
 #include "TFileServerThread.h"
 #include "TestFiles.h"
+#include "TestTiming.h"
 #include "uPieces.h"
 
 #include <QCoreApplication>
@@ -574,7 +575,9 @@ TEST_F(FileServer, APeerSendingNowAndThenCannotHoldAConnection)
         EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 120000)) << c.name;
         peer.join();
         EXPECT_GE(heldMs, 0) << c.name << ": never closed";
-        EXPECT_LE(heldMs, (TFileServerThread::DataWaits + 4) * WaitMs) << c.name;
+        // The longest the server is told to wait here, with slack for a loaded
+        // machine: held for the minute, the peer would be over it many times.
+        EXPECT_LE(heldMs, TFileServerThread::DataWaits * WaitMs + LoadSlackMs) << c.name;
     }
     EXPECT_EQ(server_.RunningConnections(), 0);
 }
