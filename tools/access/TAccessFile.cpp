@@ -99,6 +99,37 @@ QString currencyText(qint64 value)
     return QString::fromLatin1(text, n);
 }
 
+// Jet 4 keeps text as UCS-2, or "compressed": after the mark FF FE, single
+// bytes for characters below 256, a zero byte switching to and from UCS-2
+// pairs. Decoded here straight from the page; Jet 3's code pages are the
+// library's business.
+QString jet4Text(const unsigned char* at, int size)
+{
+    if (size >= 2 && at[0] == 0xff && at[1] == 0xfe) {
+        QString text;
+        text.reserve(size);
+        bool compressed = true;
+        for (int i = 2; i < size;) {
+            if (at[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                text.append(QChar(at[i++]));
+            } else if (i + 1 < size) {
+                text.append(QChar(static_cast<char16_t>(at[i] | at[i + 1] << 8)));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        return text;
+    }
+    QString text(size / 2, Qt::Uninitialized);
+    for (int i = 0; i < size / 2; ++i)
+        text[i] = QChar(static_cast<char16_t>(at[2 * i] | at[2 * i + 1] << 8));
+    return text;
+}
+
 } // namespace
 
 struct TAccessFile::Handle {
@@ -319,8 +350,9 @@ bool TAccessFile::ReadRows(const Table& table, const std::function<bool(const QV
                     mdb_numeric_to_string(mdb, field.start, col->col_scale, col->col_prec));
                 break;
             case MDB_TEXT:
-                v = fromLibrary(
-                    mdb_col_to_string(mdb, mdb->pg_buf, field.start, col->col_type, field.siz));
+                v = IS_JET3(mdb) ? fromLibrary(mdb_col_to_string(mdb, mdb->pg_buf, field.start,
+                                                                 col->col_type, field.siz))
+                                 : jet4Text(at, field.siz);
                 break;
             case MDB_MEMO: {
                 // The library converts into a buffer of its bind size: make

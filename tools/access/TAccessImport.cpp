@@ -215,6 +215,7 @@ bool TAccessImport::copyTable(TAccessFile& source, const TAccessTable& table, Ta
     QStringList places;
     places.fill(QStringLiteral("?"), table.Columns.size());
     QSqlQuery insert(target.db);
+    insert.setForwardOnly(true);
     if (!insert.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
                             .arg(SqlName(table.Name), places.join(u','))))
         return tableFailed(errorOf(insert));
