@@ -94,6 +94,49 @@ std::optional<QString> ConvertValue(TValueForm form, const QString& typed)
     return std::nullopt;
 }
 
+QVariant CellValue(TValueForm form, const QString& cell)
+{
+    const QString text = cell.trimmed();
+    if (text.isEmpty())
+        return {};
+    switch (form) {
+    case TValueForm::WholeNumber:
+    case TValueForm::Number: {
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        static const QRegularExpression longWhole(QStringLiteral("^[+-]?\\d{16,}$"));
+        if (ok && !longWhole.match(text).hasMatch())
+            return value;
+        break;
+    }
+    case TValueForm::Date:
+        if (const std::optional<QDate> date = TSystemDate::Read(text))
+            return *date;
+        break;
+    case TValueForm::DateTime: {
+        const qsizetype blank = text.indexOf(u' ');
+        const std::optional<QDate> date = TSystemDate::Read(blank < 0 ? text : text.left(blank));
+        if (!date)
+            break;
+        if (blank < 0)
+            return QDateTime(*date, QTime(0, 0));
+        const QTime time = QTime::fromString(text.mid(blank + 1).trimmed(), Qt::ISODateWithMs);
+        if (time.isValid())
+            return QDateTime(*date, time);
+        break;
+    }
+    case TValueForm::Time: {
+        const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
+        if (time.isValid())
+            return time;
+        break;
+    }
+    case TValueForm::Text:
+        break;
+    }
+    return cell;
+}
+
 QString ValueFormMessage(const QString& fieldCaption, const QString& typed, TValueForm form)
 {
     const QDate example(2024, 3, 15);

@@ -3,6 +3,7 @@
 #include "TDBColumn.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -22,6 +23,12 @@ TValueForm ValueFormOf(const TDBColumn& column);
 // reads it as the column's type, so a well-formed text compares as the
 // column's values do ("9" below "10" in an integer column, not above).
 std::optional<QString> ConvertValue(TValueForm form, const QString& typed);
+
+// A cell of a result, as text, in its column's form: a double for a number,
+// a QDate, QDateTime (a date and a time after a blank) or QTime; the text
+// itself when it does not read as one (or as a whole number of more than 15
+// digits, which a double would not keep); null when it is blank.
+QVariant CellValue(TValueForm form, const QString& cell);
 
 // The message for a typed value that is not of the field's form: it names the
 // field and the expected form with an example.

@@ -1,7 +1,5 @@
 #include "TResultOrder.h"
 
-#include "TSystemDate.h"
-
 #include <QCollatorSortKey>
 #include <QDateTime>
 #include <QLocale>
@@ -14,38 +12,22 @@ namespace {
 // The cell as a point on the column's scale, or nothing when it reads as none.
 std::optional<double> measure(TValueForm form, const QString& cell)
 {
-    const QString text = cell.trimmed();
-    switch (form) {
-    case TValueForm::WholeNumber:
-    case TValueForm::Number: {
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        return ok ? std::optional<double>(value) : std::nullopt;
+    const QVariant value = CellValue(form, cell);
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QDate:
+        return double(value.toDate().toJulianDay()) * 86400000.0;
+    case QMetaType::QDateTime: {
+        const QDateTime moment = value.toDateTime();
+        return double(moment.date().toJulianDay()) * 86400000.0 +
+               moment.time().msecsSinceStartOfDay();
     }
-    case TValueForm::Date:
-    case TValueForm::DateTime: {
-        // A date, or a date and a time after a blank.
-        const qsizetype blank = text.indexOf(u' ');
-        const std::optional<QDate> date = TSystemDate::Read(blank < 0 ? text : text.left(blank));
-        if (!date)
-            return std::nullopt;
-        double ms = double(date->toJulianDay()) * 86400000.0;
-        if (blank >= 0) {
-            const QTime time = QTime::fromString(text.mid(blank + 1).trimmed(), Qt::ISODateWithMs);
-            if (!time.isValid())
-                return std::nullopt;
-            ms += time.msecsSinceStartOfDay();
-        }
-        return ms;
+    case QMetaType::QTime:
+        return value.toTime().msecsSinceStartOfDay();
+    default:
+        return std::nullopt;
     }
-    case TValueForm::Time: {
-        const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
-        return time.isValid() ? std::optional<double>(time.msecsSinceStartOfDay()) : std::nullopt;
-    }
-    case TValueForm::Text:
-        break;
-    }
-    return std::nullopt;
 }
 
 } // namespace

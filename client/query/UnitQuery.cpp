@@ -2,10 +2,16 @@
 
 #include "BlueOnWhite.h"
 #include "CentreOnScreen.h"
+#include "TDialogs.h"
+#include "TMessages.h"
+#include "TResultExport.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +115,7 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     ListviewDetail->setAllColumnsShowFocus(true);
     ListviewDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListviewDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListviewDetail->setSelectionMode(QAbstractItemView::ExtendedSelection); // rows to copy
     ListviewDetail->header()->setStretchLastSection(false);
     ListviewDetail->header()->setSectionResizeMode(QHeaderView::Interactive);
     ListviewDetail->header()->setSectionsClickable(true);
@@ -117,7 +124,21 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     bottom->setGeometry(0, Height - BottomBand, Width, BottomBand);
     LabelSum = new QLabel(bottom);
     LabelSum->setObjectName(QStringLiteral("LabelSum"));
-    LabelSum->setGeometry(40, 0, Width - 80, BottomBand);
+    LabelSum->setGeometry(40, 0, Width - 160, BottomBand);
+    SpeedButtonExport = new QToolButton(bottom);
+    SpeedButtonExport->setObjectName(QStringLiteral("SpeedButtonExport"));
+    SpeedButtonExport->setText(QStringLiteral("导出..."));
+    SpeedButtonExport->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    SpeedButtonExport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SpeedButtonExport->setAutoRaise(true);
+    SpeedButtonExport->setGeometry(Width - 100, 1, 80, BottomBand - 2);
+    SpeedButtonExport->setEnabled(false); // until a query has a result
+
+    auto* copy = new QAction(ListviewDetail);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    ListviewDetail->addAction(copy);
+    connect(copy, &QAction::triggered, this, &TFormQuery::ListviewDetailCopy);
 
     connect(ComboBoxSystem, &QComboBox::currentIndexChanged, this,
             &TFormQuery::ComboBoxSystemChange);
@@ -126,6 +147,7 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     connect(SpeedButton2, &QToolButton::clicked, this, &TFormQuery::SpeedButton2Click);
     connect(ListviewDetail->header(), &QHeaderView::sectionClicked, this,
             &TFormQuery::ListviewDetailColumnClick);
+    connect(SpeedButtonExport, &QToolButton::clicked, this, &TFormQuery::SpeedButtonExportClick);
     // Enter in the value runs the query, as the button does.
     connect(EditValue, &QLineEdit::returnPressed, this, &TFormQuery::SpeedButton1Click);
 
@@ -201,6 +223,7 @@ void TFormQuery::ShowResult(TQueryResult result)
     for (qsizetype c = 0; c < widths.size(); ++c)
         ListviewDetail->header()->resizeSection(int(c), widths[c]);
     ListviewDetail->header()->setSortIndicatorShown(false); // the query's own order
+    SpeedButtonExport->setEnabled(true);
     ListviewDetail->setUpdatesEnabled(true);
 }
 
@@ -210,6 +233,34 @@ void TFormQuery::ListviewDetailColumnClick(int column)
     result_->sort(column, order);
     ListviewDetail->header()->setSortIndicator(column, order);
     ListviewDetail->header()->setSortIndicatorShown(true);
+}
+
+void TFormQuery::SpeedButtonExportClick()
+{
+    const std::optional<QString> chosen =
+        TDialogs::Instance().AskFile({true, ComboBoxTable->currentText() + QStringLiteral(".xlsx"),
+                                      ResultExport::DialogFilter()},
+                                     this);
+    if (!chosen)
+        return;
+    // A name without a spreadsheet's suffix becomes a workbook.
+    QString path = *chosen;
+    if (ResultExport::KindOf(path) == ResultExport::FileKind::None)
+        path += QStringLiteral(".xlsx");
+    QString error;
+    if (!ResultExport::Save(result_->Result(), path, error))
+        TMessages::Instance().Error(error);
+}
+
+void TFormQuery::ListviewDetailCopy()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ListviewDetail->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    QGuiApplication::clipboard()->setText(ResultExport::Tsv(result_->Result(), rows));
 }
 
 void TFormQuery::SpeedButton2Click()

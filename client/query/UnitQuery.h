@@ -37,6 +37,11 @@ public:
     void SpeedButton2Click();
     // A click on a column's header sorts the rows by it; a second reverses.
     void ListviewDetailColumnClick(int column);
+    // "导出...": the result as shown, to a .xlsx or .csv file the user names.
+    void SpeedButtonExportClick();
+    // Ctrl+C in the list: the selected rows, with the header, as
+    // tab-separated text on the clipboard.
+    void ListviewDetailCopy();
 
     TDataQuery& Query() { return query_; }
     TQueryResultModel& Result() { return *result_; }
@@ -52,6 +57,7 @@ public:
     QToolButton* SpeedButton2;
     QTreeView* ListviewDetail;
     QLabel* LabelSum;
+    QToolButton* SpeedButtonExport;
 
 protected:
     void showEvent(QShowEvent* event) override;

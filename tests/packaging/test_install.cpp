@@ -187,7 +187,7 @@ TEST_F(Package, DependsOnWhatTheProgramsLoadAndOnNothingForBuildingOrTesting)
         EXPECT_TRUE(depends.contains(needed)) << needed;
     // Linked: found by dpkg-shlibdeps.
     for (const char* linked : {"libqt6core6", "libqt6widgets6", "libqt6sql6", "libqt6network6",
-                               "libsodium23", "libc6", "libmdb3"})
+                               "libsodium23", "libc6", "libmdb3", "libxlsxwriter4"})
         EXPECT_TRUE(depends.contains(linked)) << linked;
     static const QRegularExpression forBuilding(
         "-dev$|^cmake|^ninja|^g\\+\\+|^clang|googletest|^libgtest|^libbenchmark|^postgresql$|"

@@ -1,10 +1,14 @@
 #include "QueryFixture.h"
+#include "SheetReader.h"
+#include "TDialogs.h"
 #include "UnitQuery.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -163,6 +167,61 @@ TEST(FormQuery, AClickOnAHeaderSortsByItsKindAndASecondReverses)
     w.Ask("数量", ">", "0");
     EXPECT_EQ(w.Column(2), QStringList({"1", "2", "3", "4"}));
     EXPECT_FALSE(h->isSortIndicatorShown());
+}
+
+TEST(FormQuery, ExportSavesTheSortedResultAndCtrlCCopiesTheSelectedRows)
+{
+    Window w;
+    TFormQuery& q = *w.form;
+    EXPECT_EQ(q.SpeedButtonExport->text(), "导出...");
+    EXPECT_FALSE(q.SpeedButtonExport->isEnabled());
+    w.Ask("数量", ">", "0");
+    ASSERT_TRUE(q.SpeedButtonExport->isEnabled());
+    q.ListviewDetailColumnClick(1); // by 名称: Alpha, Beta, O'Brien, X' OR ...
+    q.ListviewDetailColumnClick(1); // reversed
+    const QStringList shown = q.Result().Result().Lines();
+
+    TScopedDialogAnswers answers;
+    answers.files = {w.f.Folder.Path("导出"), w.f.Folder.Path("导出.csv"), std::nullopt};
+    q.SpeedButtonExport->click(); // no suffix: a workbook
+    q.SpeedButtonExport->click();
+    q.SpeedButtonExport->click(); // cancelled: nothing
+    ASSERT_EQ(answers.asked.size(), 3);
+    EXPECT_TRUE(answers.asked[0].Save);
+    EXPECT_EQ(answers.asked[0].Start, "名称.xlsx");
+    EXPECT_EQ(answers.asked[0].Filter, "Excel 工作簿(*.xlsx)|*.xlsx|CSV 文件(*.csv)|*.csv");
+
+    for (const TSheetRead& sheet :
+         {ReadXlsx(w.f.Folder.Path("导出.xlsx")), ReadCsv(w.f.Folder.Path("导出.csv"))}) {
+        ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
+        QStringList lines;
+        for (const QStringList& row : sheet.Rows)
+            lines.append(row.join(u'\t'));
+        EXPECT_EQ(lines, shown);
+    }
+    EXPECT_TRUE(shown[1].startsWith("1\tX' OR '1'='1\t4"));
+    EXPECT_TRUE(w.f.Messages.entries.isEmpty()) << w.f.Messages.Texts().join('\n').toStdString();
+
+    // The first and third rows as shown.
+    QItemSelectionModel* selection = q.ListviewDetail->selectionModel();
+    const QAbstractItemModel* m = q.ListviewDetail->model();
+    selection->select(m->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(m->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    q.show(); // a shortcut works in a shown window
+    QApplication::setActiveWindow(&q);
+    q.ListviewDetail->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&q));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(q.ListviewDetail, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringList({shown[0], shown[1], shown[3]}).join(u'\n') + u'\n');
+
+    // A folder that cannot be written: the reason, and no file.
+    answers.files = {w.f.Folder.Path("无此目录/导出.xlsx")};
+    q.SpeedButtonExport->click();
+    ASSERT_EQ(w.f.Messages.entries.size(), 1);
+    EXPECT_TRUE(w.f.Messages.entries[0].text.contains(w.f.Folder.Path("无此目录/导出.xlsx")))
+        << w.f.Messages.entries[0].text.toStdString();
 }
 
 TEST(FormQuery, AWrongValueKeepsTheResultAndAFailedQueryEmptiesIt)

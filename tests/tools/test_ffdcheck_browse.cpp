@@ -1,4 +1,5 @@
 #include "QueryFixture.h"
+#include "SheetReader.h"
 
 #include <QProcess>
 
@@ -104,6 +105,27 @@ TEST_P(FfdcheckBrowse, QueryPrintsTheHeaderTheRowsAndTheCount)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.lines, QStringList({header, "共查询到:0条数据"}));
 
+    // --out: the rows to a file, the count on standard output.
+    for (const QString name : {"结果.xlsx", "结果.csv"}) {
+        const QString path = f.Folder.Path(name);
+        run = ffdcheck(
+            shop + QStringList{"--field", "数量", "--op", "<>", "--value", "10", "--out", path});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.lines, QStringList{"共查询到:3条数据"});
+        const TSheetRead sheet = name.endsWith("xlsx") ? ReadXlsx(path) : ReadCsv(path);
+        ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
+        QStringList lines;
+        for (const QStringList& row : sheet.Rows)
+            lines.append(row.join('\t'));
+        EXPECT_EQ(lines, QStringList({header, "1\tAlpha\t1\t9\t9\t9.5\t2020-01-05",
+                                      "2\tO'Brien\t3\t100\t100\t-1.5\t2019-12-31",
+                                      "3\tX' OR '1'='1\t4\t50\t50\t0.5\t2021-02-03"}));
+        if (name.endsWith("xlsx")) {
+            EXPECT_EQ(sheet.Kinds[1], QStringList({"number", "text", "number", "text", "number",
+                                                   "number", "date"}));
+        }
+    }
+
     // A table whose entry repeats or is unknown is named by its own name.
     run = ffdcheck({"query", ini, "--system", "商店", "--table", f.Table("Shop", 1), "--field",
                     "内容", "--op", "<", "--value", "便条"});
@@ -137,6 +159,7 @@ TEST_P(FfdcheckBrowse, QueryExitsWithOneWhenTheStatementFailsAndTwoOnWrongUse)
         {{"--system", "商店", "--table", "无此表", "--field", "数量"}, "无此表"},
         {{"--system", "商店", "--table", "名称", "--field", "无此字段"}, "无此字段"},
         {{"--system", "商店", "--table", "名称", "--field", "数量", "--op", "=="}, "=="},
+        {{"--system", "商店", "--table", "名称", "--field", "数量", "--out", "a.txt"}, ".xlsx"},
         {{"--system", "商店", "--table", "名称", "--field", "数量", "--op", "contains", "--value",
           "1"},
          "文字"},

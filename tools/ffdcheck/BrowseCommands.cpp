@@ -6,6 +6,7 @@
 #include "TNavigationTree.h"
 #include "TReportBuilder.h"
 #include "TReportRender.h"
+#include "TResultExport.h"
 
 #include <QFileInfo>
 
@@ -112,6 +113,9 @@ int RunQuery(const QString& systemIni, const TQueryOptions& options)
         return wrongUse(QStringLiteral("unknown operator \"%1\" (one of %2 contains startswith)")
                             .arg(options.Op, TDataQuery::Operators().join(u' ')));
 
+    if (!options.Out.isEmpty() && ResultExport::KindOf(options.Out) == ResultExport::FileKind::None)
+        return wrongUse(QStringLiteral("--out names a .xlsx or .csv file"));
+
     TQueryResult result;
     const TDataQuery::Outcome outcome = query.Query(field, op, options.Value, result);
     TMessages::Install(previous);
@@ -119,8 +123,16 @@ int RunQuery(const QString& systemIni, const TQueryOptions& options)
         return ExitUsage; // the message said what the field takes
     if (outcome == TDataQuery::Failed)
         return ExitFailed;
-    for (const QString& line : result.Lines())
-        writeLine(stdout, line);
+    if (!options.Out.isEmpty()) {
+        QString error;
+        if (!ResultExport::Save(result, options.Out, error)) {
+            writeLine(stderr, QStringLiteral("ffdcheck: ") + error);
+            return ExitFailed;
+        }
+    } else {
+        for (const QString& line : result.Lines())
+            writeLine(stdout, line);
+    }
     writeLine(stdout, result.SumText());
     return 0;
 }

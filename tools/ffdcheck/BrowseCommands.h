@@ -36,6 +36,8 @@ struct TQueryOptions {
     QString Field;
     QString Op = QStringLiteral(">");
     QString Value;
+    // A .xlsx or .csv file that takes the rows instead of standard output.
+    QString Out;
     bool RecycleBin = false;
 };
 int RunQuery(const QString& systemIni, const TQueryOptions& options);

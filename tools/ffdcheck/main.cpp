@@ -31,9 +31,10 @@ const QString Usage = QStringLiteral(
     "       ffdcheck tree system.ini [--recycle-bin]\n"
     "                                     print every system's tree as Client builds it\n"
     "       ffdcheck query system.ini --system NAME --table CAPTION --field CAPTION\n"
-    "                     [--op OP] [--value TEXT] [--recycle-bin]\n"
+    "                     [--op OP] [--value TEXT] [--out FILE.xlsx|FILE.csv] [--recycle-bin]\n"
     "                     OP: > >= = <= < <> contains startswith\n"
     "                                     run the query window's query, print its rows\n"
+    "                                     (or write them to FILE, print the count)\n"
     "       ffdcheck report system.ini --system NAME [--node KEYS] --kind list|summary\n"
     "                     --out FILE.pdf|FILE.odt|FILE.txt [--recycle-bin]\n"
     "                                     write the print command's report of a node\n"
@@ -107,7 +108,7 @@ int browse(const QString& command, const QString& file, const QStringList& rest)
             options.RecycleBin = true;
             continue;
         }
-        const QStringList valued{"--system", "--table", "--field", "--op", "--value"};
+        const QStringList valued{"--system", "--table", "--field", "--op", "--value", "--out"};
         if (command != "query" || !valued.contains(option))
             return usage("unknown option: " + option);
         if (i + 1 >= rest.size())
@@ -121,6 +122,8 @@ int browse(const QString& command, const QString& file, const QStringList& rest)
             options.Field = value, field = true;
         else if (option == "--op")
             options.Op = value;
+        else if (option == "--out")
+            options.Out = value;
         else
             options.Value = value;
     }
