@@ -193,9 +193,10 @@ void TFormQuery::ComboBoxSystemChange()
 
 void TFormQuery::ComboBoxTableChange()
 {
+    // No table chosen (none, or a blank entry): no field of another table stays.
+    ComboBoxField->clear();
     if (!query_.ChooseTable(ComboBoxTable->currentIndex()))
         return;
-    ComboBoxField->clear();
     ComboBoxField->addItems(query_.FieldCaptions());
     ComboBoxField->setCurrentIndex(ComboBoxField->count() > 0 ? 0 : -1);
 }

@@ -99,6 +99,37 @@ TEST(FormQuery, OpensOnTheFirstSystemItsFirstTableAndTheFirstOperator)
     EXPECT_TRUE(w.f.Messages.entries.isEmpty());
 }
 
+// A system without tables, or whose first table's entry is blank, leaves no
+// field of the previous system to choose.
+TEST(FormQuery, ASystemWithoutATableToChooseLeavesNoFields)
+{
+    TQueryFixture f(TBackend::SQLite);
+    f.AddCustomSystem("空", "Empty", {}, "");
+    f.AddCustomSystem("留白", "Blank", {"BID integer, Body varchar(40), RecFlag varchar(1)"},
+                      "[TableDetailOptions]\nTableName0=%T0%\n[TableIndexOptions]\n%T0%=BID\n"
+                      "[TableTreeNameOptions]\n%T0%=Body\n[FieldNameOptions]\n%T0%=Body+BID\n"
+                      "[FieldDetailOptions]\n%T0%= +号\n");
+    f.WriteSystemList();
+    TSystemList systems;
+    systems.ReadSystemList(f.Folder.Path("system.ini"));
+    TFormQuery q(f.Folder.Path() + '/', systems, "0", f.Db);
+    ASSERT_EQ(Items(q.ComboBoxSystem), QStringList({"商店", "空", "留白"}));
+    ASSERT_FALSE(Items(q.ComboBoxField).isEmpty());
+
+    q.ComboBoxSystem->setCurrentIndex(1);
+    EXPECT_TRUE(Items(q.ComboBoxTable).isEmpty());
+    EXPECT_TRUE(Items(q.ComboBoxField).isEmpty());
+
+    q.ComboBoxSystem->setCurrentIndex(0);
+    ASSERT_FALSE(Items(q.ComboBoxField).isEmpty());
+    q.ComboBoxSystem->setCurrentIndex(2);
+    EXPECT_EQ(Items(q.ComboBoxTable), QStringList{""}); // the blank caption, trimmed
+    EXPECT_TRUE(Items(q.ComboBoxField).isEmpty());
+    q.SpeedButton1->click();
+    EXPECT_EQ(q.ListviewDetail->model()->rowCount(), 0);
+    EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join(u'\n').toStdString();
+}
+
 TEST(FormQuery, TheQueryFillsTheListNumbersItsRowsAndCountsThem)
 {
     Window w;
