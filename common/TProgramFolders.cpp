@@ -2,10 +2,16 @@
 
 #include "TSafeFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +79,31 @@ QString PrepareClientFolder(const QString& programFolder)
         QFileInfo(QDir(demo).filePath(SystemList)).isFile())
         CopyTree(demo, folder);
     return folder;
+}
+
+QString PrivateFolder(const QString& name)
+{
+    // What this run writes is newer than this (with room for the coarse
+    // clock that stamps files); anything older is an earlier run's.
+    static const QDateTime runStart = QDateTime::currentDateTimeUtc().addSecs(-2);
+    const QString parent =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+            .filePath(QStringLiteral("Shell"));
+    const QString folder = QDir(parent).filePath(name);
+    const QByteArray path = QFile::encodeName(folder);
+    if (!QDir().mkpath(parent) || (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST))
+        return {};
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return {};
+    const QFileInfoList left =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : left)
+        if (file.lastModified().toUTC() < runStart)
+            QFile::remove(file.absoluteFilePath());
+    return WithSeparator(folder);
 }
 
 QString ReceivedFilesFolder(const QString& programFolder)

@@ -30,6 +30,14 @@ QString ClientFolder(const QString& programFolder);
 // start, since "system.ini" is copied last.
 QString PrepareClientFolder(const QString& programFolder);
 
+// A folder of the user's own (mode 0700) below the user's cache folder
+// (~/.cache/Shell/NAME unless XDG_CACHE_HOME says otherwise) for files handed
+// to another program, such as a report opened in the word processor: nobody
+// else can read them. Made when missing; what earlier runs left there is
+// removed. Empty when no such folder can be had (it is a link, or another
+// user's).
+QString PrivateFolder(const QString& name);
+
 // Where Skiff puts received files: "MyFiles" beside the program when it can
 // be written there, else "MyFiles" in the user's download folder.
 QString ReceivedFilesFolder(const QString& programFolder);

@@ -4,6 +4,7 @@
 #include "TDialogs.h"
 #include "TLauncher.h"
 #include "TMessages.h"
+#include "TProgramFolders.h"
 #include "TReportRender.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -143,9 +143,14 @@ void TReportWindow::ButtonOpenClick()
             "或安装一个文字处理器。"));
         return;
     }
-    // The word processor reads the file after this window has gone: it stays
-    // in the temporary folder.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    // The word processor reads the file after this window has gone: it stays,
+    // in a folder only the user can read, until a later run clears it.
+    const QString folder = TProgramFolders::PrivateFolder(QStringLiteral("reports"));
+    if (folder.isEmpty()) {
+        TMessages::Instance().Error(
+            QStringLiteral("无法建立只有本用户能读的报表文件夹，报表没有打开。"));
+        return;
+    }
     const QString path = QDir(folder).filePath(
         SuggestedName(QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".odt")));
     if (SaveAs(path))

@@ -131,6 +131,30 @@ TEST(ClientFolder, WithoutAnInstalledDemoTheUsersFolderStaysEmpty)
     EXPECT_FALSE(QFileInfo::exists(folder.Path("home/.local/share/Shell/system.ini")));
 }
 
+// Files handed to other programs lie where only the user can read them.
+TEST(PrivateFolder, IsTheUsersAloneAndNeverALink)
+{
+    TTestFolder folder;
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.Path("cache")));
+    // Made owner-only, also when it was there for all to read.
+    const QString made = TProgramFolders::PrivateFolder("reports");
+    QDir().mkpath(folder.Path("cache/Shell/open"));
+    QFile::setPermissions(folder.Path("cache/Shell/open"), QFile::Permissions(0x7755));
+    const QString tightened = TProgramFolders::PrivateFolder("open");
+    // A link put in its place is refused.
+    QDir().mkpath(folder.Path("elsewhere"));
+    QFile::link(folder.Path("elsewhere"), folder.Path("cache/Shell/linked"));
+    const QString linked = TProgramFolders::PrivateFolder("linked");
+    qputenv("XDG_CACHE_HOME", saved);
+
+    EXPECT_EQ(made, folder.Path("cache/Shell/reports/"));
+    EXPECT_EQ(tightened, folder.Path("cache/Shell/open/"));
+    for (const QString& f : {made, tightened})
+        EXPECT_EQ(QFileInfo(f).permissions() & 0x0077, 0) << f.toStdString();
+    EXPECT_TRUE(linked.isEmpty());
+}
+
 TEST(InstalledDataFolder, IsShareShellBesideTheProgramsFolder)
 {
     EXPECT_EQ(TProgramFolders::InstalledDataFolder("/opt/x/bin"), "/opt/x/share/shell");

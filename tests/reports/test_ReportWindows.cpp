@@ -10,6 +10,8 @@
 #include "UnitPrintType.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPrintPreviewWidget>
@@ -192,13 +194,27 @@ TEST(ReportWindow, MarksAnIncompleteReportAndReportsWhatFails)
     EXPECT_TRUE(messages.entries[0].text.contains(".odt"));
     EXPECT_TRUE(launches.entries.isEmpty());
 
+    // It goes into a folder only the user can read, which the next run clears.
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.Path("cache")));
+    const QString earlier = folder.WriteBytes("cache/Shell/reports/earlier.odt", "PK");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                     QFileDevice::FileModificationTime));
+    }
     w.HasWordProcessor = [] { return true; };
     w.ButtonOpen->click();
+    qputenv("XDG_CACHE_HOME", savedCache);
     ASSERT_EQ(launches.entries.size(), 1);
     const QString opened = launches.entries[0].command;
     EXPECT_TRUE(opened.endsWith(".odt"));
+    EXPECT_TRUE(opened.startsWith(folder.Path("cache/Shell/reports/")));
     EXPECT_TRUE(ReadAll(opened).startsWith("PK"));
-    QFile::remove(opened);
+    EXPECT_EQ(QFileInfo(QFileInfo(opened).absolutePath()).permissions() & 0x0077, 0)
+        << "group and others may not look in";
+    EXPECT_FALSE(QFileInfo::exists(earlier)) << "what an earlier run left is gone";
 }
 
 // A long report runs over pages: every cell once, in order, the pages numbered.
