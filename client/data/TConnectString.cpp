@@ -137,6 +137,32 @@ QString TConnectString::Value(const QString& key) const
     return value;
 }
 
+bool TConnectString::IsPasswordKey(const QString& key)
+{
+    return key.contains(QLatin1String("pwd"), Qt::CaseInsensitive) ||
+           key.contains(QLatin1String("pass"), Qt::CaseInsensitive);
+}
+
+QString TConnectString::Masked(const QString& text)
+{
+    static const QString hidden = QStringLiteral("***");
+    const TConnectString parsed = Parse(text, QString());
+    if (parsed.IsValid()) {
+        QStringList segments;
+        for (const Pair& p : parsed.pairs_)
+            segments.append(IsPasswordKey(p.key) ? p.key + u'=' + hidden : p.raw);
+        return segments.join(u';');
+    }
+    // A string that does not read (or is refused): everything after the
+    // first password's "=" goes, since where its value ends is unsure.
+    static const QRegularExpression password(
+        QStringLiteral("((?:^|;)[^;=]*(?:pwd|pass)[^;=]*=).*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString masked = text;
+    masked.replace(password, QStringLiteral("\\1") + hidden);
+    return masked;
+}
+
 QString TConnectString::DriverName() const
 {
     switch (provider_) {

@@ -53,6 +53,13 @@ public:
     // The value of the last pair named `key` (any letter case), or a null string.
     QString Value(const QString& key) const;
 
+    // Whether a key or parameter name names a password: "Password", "PWD",
+    // "Jet OLEDB:Database Password" and the like.
+    static bool IsPasswordKey(const QString& key);
+    // `text` with every password value shown as "***": the only form of a
+    // connection string that is printed or shown.
+    static QString Masked(const QString& text);
+
 private:
     QString error_;
     Provider provider_ = Provider::SQLite;

@@ -111,6 +111,36 @@ TEST(ConnectString, KeepsEveryPairAndLooksUpAnyCase)
     EXPECT_TRUE(cs.Value("none").isNull());
 }
 
+// What is printed or shown of a connection string: every password "***",
+// the rest as written; a string that does not read hides all after the first
+// password.
+TEST(ConnectString, MaskedHidesEveryPassword)
+{
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"Provider=SQLite;Data Source=a.db", "Provider=SQLite;Data Source=a.db"},
+        {"Provider=PostgreSQL;Password=s3cret;User ID=u",
+         "Provider=PostgreSQL;Password=***;User ID=u"},
+        {"DSN=x; pwd = {s3;cret} ;UID=u", "DSN=x;pwd=***;UID=u"},
+        {"Driver={X};PWD='it''s3cret'", "Driver={X};PWD=***"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=s3cret",
+         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=***"},
+        {"Provider=MySQL;Passwd=s3cret", "Provider=MySQL;Passwd=***"},
+        {"Password=\"s3;cret;X=1", "Password=***"},
+        {"Host=h;password=s3cret;Port=x;broken", "Host=h;password=***"},
+    };
+    for (const auto& c : cases) {
+        const QString masked = TConnectString::Masked(c.text);
+        EXPECT_EQ(masked, QString::fromUtf8(c.masked)) << c.text;
+        EXPECT_FALSE(masked.contains("s3")) << c.text;
+    }
+    EXPECT_TRUE(TConnectString::IsPasswordKey("PWD"));
+    EXPECT_TRUE(TConnectString::IsPasswordKey("Password"));
+    EXPECT_FALSE(TConnectString::IsPasswordKey("User ID"));
+}
+
 struct AccessCase {
     const char* name;
     const char* text;

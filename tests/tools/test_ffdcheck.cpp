@@ -48,6 +48,23 @@ TEST(ffdcheck, PrintsTheCatalogueAsJsonInDeclarationOrder)
     EXPECT_LT(run.out.indexOf("\"ToolsNameOptions\""), run.out.indexOf("\"TablePrefix\""));
 }
 
+TEST(ffdcheck, TheCataloguePrintsNoPassword)
+{
+    TTestFolder folder;
+    const QString file = folder.WriteGbk(
+        "p.FFD", u"[DatabaseOptions]\nDBParamsCount=2\nTableCount=0\n"
+                 u"ConnectString=Provider=PostgreSQL;Data Source=h;Password=s3cret;User ID=u\n"
+                 u"[DBParamsNameOptions]\nDBParamsname0=Password\nDBParamsname1=DBMS Name\n"
+                 u"[DBParamsValueOptions]\nDBParamsvalue0=s3cret\nDBParamsvalue1=Oracle\n"_qs);
+    const ToolRun run = ffdcheck({"catalogue", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("s3cret")) << run.out.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(o["ConnectString"].toString(),
+              "Provider=PostgreSQL;Data Source=h;Password=***;User ID=u");
+    EXPECT_EQ(o["DBParamsValueOptions"].toArray(), QJsonArray({"***", "Oracle"}));
+}
+
 TEST(ffdcheck, PrintsTheSystemList)
 {
     TTestFolder folder;

@@ -225,6 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"cannot connect with \"Provider=SQLite;Data Source=Data\\none.db\""}},
         CheckCase{
             "UnknownProvider", "", "", "Provider=SQLite", "Provider=Jet", {"cannot connect with"}},
+        // The password never reaches the output.
+        CheckCase{"PasswordsHidden",
+                  "",
+                  "",
+                  "Data\\shop.db",
+                  "Data\\none.db;Password=s3cret;PWD={s3;cret}",
+                  {"cannot connect with \"Provider=SQLite;Data Source=Data\\none.db;Password=***;"
+                   "PWD=***\""}},
         CheckCase{"SeveralProblemsInOrder",
                   "Name varchar(20), RecFlag char(1));\ncreate",
                   "RecFlag char(1), Name varchar(20));\ncreate",

@@ -1,5 +1,6 @@
 #include "CatalogueJson.h"
 
+#include "TConnectString.h"
 #include "TINIParams.h"
 #include "TSystemList.h"
 
@@ -42,9 +43,15 @@ QByteArray CatalogueJson(const TINIParams& c, const QString& tablePrefix)
     o.Add("QuillmerName", c.QuillmerName);
     o.Add("RootNodeName", c.RootNodeName);
     o.Add("DBParamsNameOptions", c.DBParamsNameOptions);
-    o.Add("DBParamsValueOptions", c.DBParamsValueOptions);
+    // Passwords are never printed: a parameter named like one, and the
+    // connection string's, show as "***".
+    QStringList values = c.DBParamsValueOptions;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (TConnectString::IsPasswordKey(c.DBParamsNameOptions.value(i)))
+            values[i] = QStringLiteral("***");
+    o.Add("DBParamsValueOptions", values);
     o.Add("DBParamsCount", c.DBParamsCount);
-    o.Add("ConnectString", c.ConnectString);
+    o.Add("ConnectString", TConnectString::Masked(c.ConnectString));
     o.Add("TableCount", c.TableCount);
     o.Add("TableName", c.TableName);
     o.Add("TableAuthorityOptions", c.TableAuthorityOptions);

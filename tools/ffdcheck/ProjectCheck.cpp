@@ -1,5 +1,6 @@
 #include "ProjectCheck.h"
 
+#include "TConnectString.h"
 #include "TDBColumn.h"
 #include "TDBDataModule.h"
 #include "TINIParams.h"
@@ -105,8 +106,9 @@ QStringList CheckProject(TDBDataModule& module, const QString& projectFile)
         problems.append(QStringLiteral("no tables (TableCount is %1)").arg(c.TableCount));
 
     if (!module.Connect(c.ConnectString)) {
-        problems.append(QStringLiteral("cannot connect with \"%1\": %2")
-                            .arg(c.ConnectString, module.LastErrorText().trimmed()));
+        problems.append(
+            QStringLiteral("cannot connect with \"%1\": %2")
+                .arg(TConnectString::Masked(c.ConnectString), module.LastErrorText().trimmed()));
         return problems;
     }
     const QString prefix = TablePrefixFor(c);
