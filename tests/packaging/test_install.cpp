@@ -257,6 +257,11 @@ TEST_F(Package, InstalledClientFillsTheUsersFolderFromTheDemoOnItsFirstStart)
 {
     TTestFolder home;
     const QString user = home.Path(".local/share/Shell/");
+    // Read-only, as a system's tree may be to the user: the copy must become
+    // writable all the same.
+    const QString demo = Root("usr/share/shell/demo/");
+    for (QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        QFile::setPermissions(it.next(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -274,7 +279,6 @@ TEST_F(Package, InstalledClientFillsTheUsersFolderFromTheDemoOnItsFirstStart)
         QThread::msleep(50);
     client.kill();
     client.waitForFinished();
-    const QString demo = Root("usr/share/shell/demo/");
     QDirIterator it(demo, QDir::Files, QDirIterator::Subdirectories);
     int files = 0;
     while (it.hasNext()) {
@@ -283,7 +287,8 @@ TEST_F(Package, InstalledClientFillsTheUsersFolderFromTheDemoOnItsFirstStart)
         ++files;
     }
     EXPECT_EQ(files, 10);
-    EXPECT_TRUE(QFileInfo(user + "Data/AddressBook.db").isWritable());
+    // By its mode: asking the system would say yes to root for any file.
+    EXPECT_TRUE(QFile::permissions(user + "Data/AddressBook.db") & QFile::WriteOwner);
 }
 
 TEST_F(Package, InstalledFfdcheckTakesALooseProjectsPathsFromTheFolderClientReads)
