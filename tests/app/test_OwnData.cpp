@@ -3,6 +3,7 @@
 #include "PropertyUnit.h"
 #include "TAccessImport.h"
 #include "TDBDataModule.h"
+#include "TFindPanel.h"
 #include "TMessages.h"
 #include "TNewSystem.h"
 #include "TRecordEditor.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Northwind's categories and products, imported and made a system by the two
 // commands' classes, open in Client: the tree, a category's product list, and
-// a product edited and saved in the property window.
+// a product edited and saved in the property window, a product found by the search.
 TEST(OwnData, NorthwindOpensInClient)
 {
     REQUIRE_ACCESS_FIXTURE(source, "northwind.mdb");
@@ -87,6 +88,11 @@ TEST(OwnData, NorthwindOpensInClient)
     }
     QSqlDatabase::removeDatabase("nw-check");
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join('\n').toStdString();
+
+    // The search over the tree finds a product by its name.
+    form.PanelFind->EditKeyWord->setText("Chang");
+    WithModal<TPropertyForm>([&] { form.PanelFind->ButtonFind->click(); });
+    EXPECT_EQ(s.Tree.Text(form.SelectedNode()), "Chang(2)");
 }
 
 } // namespace
