@@ -911,7 +911,23 @@ void TCMainForm::ButtonFindClick()
 
 void TCMainForm::SpeedButton16Click()
 {
-    TFormQuery::Run(ProgramFolder, session_->Systems, session_->ViewRecFlag, *db_, this);
+    TFormQuery::Run(ProgramFolder, session_->Systems, session_->ViewRecFlag, *db_, this,
+                    [this](int system, int table, const QString& key) {
+                        ShowQueriedRecord(system, table, key);
+                    });
+}
+
+void TCMainForm::ShowQueriedRecord(int system, int table, const QString& key)
+{
+    if (system < 0 || system >= session_->Tree.RootCount())
+        return;
+    // Entering the system opens its project and builds its tree.
+    SelectNode(session_->Tree.Root(system));
+    const NodeId node = session_->FindRecord(session_->Tree.Root(system), table, key);
+    if (node == TBrowserSession::None)
+        return;
+    SelectNode(node);
+    TreeView->scrollTo(session_->Tree.IndexOf(node)); // opens the branches on the way
 }
 
 void TCMainForm::stepHistory(NodeId (TNavigationHistory::*step)())

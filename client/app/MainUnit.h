@@ -119,6 +119,9 @@ public:
 
     // Selects a node in the tree (which runs TreeViewChange).
     void SelectNode(TBrowserSession::NodeId node);
+    // A double click in the query window's result: selects that record in
+    // the tree, opening its system and the branches above it.
+    void ShowQueriedRecord(int system, int table, const QString& key);
     TBrowserSession::NodeId SelectedNode() const;
 
     // Program-wide state. ProgramFolder is where "system.ini", "Projects" and

@@ -463,6 +463,26 @@ TCommandStates TBrowserSession::CommandStates(NodeId selected) const
     return states;
 }
 
+TBrowserSession::NodeId TBrowserSession::FindRecord(NodeId root, int table,
+                                                    const QString& key) const
+{
+    if (root == None || table < 0 || key.isEmpty())
+        return None;
+    // Level by level down to the table's depth: only those nodes can match.
+    std::vector<NodeId> level{root};
+    for (int depth = 0; depth <= table && !level.empty(); ++depth) {
+        std::vector<NodeId> next;
+        for (const NodeId node : level)
+            for (int r = 0; r < Tree.ChildCount(node); ++r)
+                next.push_back(Tree.Child(node, r));
+        level = std::move(next);
+    }
+    for (const NodeId node : level)
+        if (NavigationTree::NodeKey(Tree.Text(node)) == key)
+            return node;
+    return None;
+}
+
 TBrowserSession::NodeId TBrowserSession::NodeOfListItem(const QString& caption) const
 {
     return caption.isEmpty() ? None : Tree.FindFirstContaining(caption);

@@ -70,6 +70,11 @@ public:
     void LastPage() { Paging.SetCurrentPage(Paging.GetPageCount() - 1); }
     void SetPageSize(int size) { Paging.SetPageSize(size); }
 
+    // The node of the record of table `table` whose key is `key`, below the
+    // system root `root` (whose tree must be built); None when the tree does
+    // not hold it.
+    NodeId FindRecord(NodeId root, int table, const QString& key) const;
+
     // The first node in tree order whose text contains the list item's
     // caption; None for an empty caption.
     NodeId NodeOfListItem(const QString& caption) const;

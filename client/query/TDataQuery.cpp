@@ -102,6 +102,15 @@ bool TDataQuery::ChooseTable(int table)
     return true;
 }
 
+int TDataQuery::KeyField() const
+{
+    const QString key = catalogue_.TableIndexOptions.value(table_);
+    for (int i = 0; i < int(fields_.size()); ++i)
+        if (fields_[i].compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 TStatement TDataQuery::BuildStatement(int field, const QString& op, const QString& value) const
 {
     const TSelectBuilder builder(catalogue_, prefix_, viewRecFlag_);

@@ -64,6 +64,9 @@ public:
     // The listed fields of the chosen table and the caption of each (empty
     // where the caption list is shorter).
     const QStringList& Fields() const { return fields_; }
+    // The position of the chosen table's key field among its listed fields;
+    // -1 when it is not listed.
+    int KeyField() const;
     const QStringList& FieldCaptions() const { return captions_; }
 
     // The select of the chosen table's listed fields, keeping the records of

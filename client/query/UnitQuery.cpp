@@ -148,6 +148,7 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
     connect(ListviewDetail->header(), &QHeaderView::sectionClicked, this,
             &TFormQuery::ListviewDetailColumnClick);
     connect(SpeedButtonExport, &QToolButton::clicked, this, &TFormQuery::SpeedButtonExportClick);
+    connect(ListviewDetail, &QTreeView::doubleClicked, this, &TFormQuery::ListviewDetailDblClick);
     // Enter in the value runs the query, as the button does.
     connect(EditValue, &QLineEdit::returnPressed, this, &TFormQuery::SpeedButton1Click);
 
@@ -155,9 +156,11 @@ TFormQuery::TFormQuery(const QString& programFolder, const TSystemList& systems,
 }
 
 void TFormQuery::Run(const QString& programFolder, const TSystemList& systems,
-                     const QString& viewRecFlag, TDBDataModule& db, QWidget* parent)
+                     const QString& viewRecFlag, TDBDataModule& db, QWidget* parent,
+                     const RecordChosen& chosen)
 {
     TFormQuery form(programFolder, systems, viewRecFlag, db, parent);
+    form.OnRecordChosen = chosen;
     form.exec();
 }
 
@@ -211,8 +214,12 @@ void TFormQuery::SpeedButton1Click()
     TQueryResult result;
     const TDataQuery::Outcome outcome = query_.Query(
         ComboBoxField->currentIndex(), ComboBoxCondi->currentText(), EditValue->text(), result);
-    if (outcome == TDataQuery::Ran || outcome == TDataQuery::Failed)
+    if (outcome == TDataQuery::Ran || outcome == TDataQuery::Failed) {
+        resultSystem_ = query_.ChosenSystem();
+        resultTable_ = query_.ChosenTable();
+        resultKeyField_ = query_.KeyField();
         ShowResult(std::move(result));
+    }
 }
 
 void TFormQuery::ShowResult(TQueryResult result)
@@ -262,6 +269,16 @@ void TFormQuery::ListviewDetailCopy()
         return;
     std::sort(rows.begin(), rows.end());
     QGuiApplication::clipboard()->setText(ResultExport::Tsv(result_->Result(), rows));
+}
+
+void TFormQuery::ListviewDetailDblClick(const QModelIndex& index)
+{
+    // The result belongs to the system and table of the last query, which
+    // the lists may have left since.
+    const int key = resultKeyField_;
+    if (!index.isValid() || key < 0 || !OnRecordChosen)
+        return;
+    OnRecordChosen(resultSystem_, resultTable_, result_->Result().Cell(index.row(), key + 1));
 }
 
 void TFormQuery::SpeedButton2Click()

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -23,12 +25,17 @@ class TFormQuery : public QDialog {
     Q_OBJECT
 
 public:
+    // What a double click on a result row asks of the main window: to select
+    // the record of table `table` of system `system` whose key is `key`.
+    using RecordChosen = std::function<void(int system, int table, const QString& key)>;
+
     TFormQuery(const QString& programFolder, const TSystemList& systems, const QString& viewRecFlag,
                TDBDataModule& db, QWidget* parent = nullptr);
 
     // Shows the window modally until "关闭" or the window's close button.
     static void Run(const QString& programFolder, const TSystemList& systems,
-                    const QString& viewRecFlag, TDBDataModule& db, QWidget* parent = nullptr);
+                    const QString& viewRecFlag, TDBDataModule& db, QWidget* parent = nullptr,
+                    const RecordChosen& chosen = {});
 
     void FormCreate();
     void ComboBoxSystemChange();
@@ -42,6 +49,10 @@ public:
     // Ctrl+C in the list: the selected rows, with the header, as
     // tab-separated text on the clipboard.
     void ListviewDetailCopy();
+    // A double click on a row: the record goes to RecordChosen, when the
+    // table lists its key field; the window stays open.
+    void ListviewDetailDblClick(const QModelIndex& index);
+    RecordChosen OnRecordChosen;
 
     TDataQuery& Query() { return query_; }
     TQueryResultModel& Result() { return *result_; }
@@ -67,4 +78,8 @@ private:
 
     TDataQuery query_;
     TQueryResultModel* result_;
+    // Where the rows shown came from.
+    int resultSystem_ = -1;
+    int resultTable_ = -1;
+    int resultKeyField_ = -1;
 };

@@ -262,6 +262,49 @@ TEST_P(FindWindow, AdvancedSearchOpensTheQueryWindow)
     EXPECT_EQ(systems, QStringList({"人事", "财务"}));
 }
 
+TEST_P(FindWindow, ADoubleClickInTheQueryResultSelectsTheRecordInTheTree)
+{
+    Window w(GetParam());
+    // The second system's tree is not built yet, and the first one's
+    // branches are folded.
+    ASSERT_FALSE(w.form->TreeView->isExpanded(w.s().Tree.IndexOf(w.s().Tree.Root(0))));
+    const struct {
+        int system, table;
+        QString key;
+        QString selected;
+    } rows[] = {
+        {0, 1, "12", "工资(12)"},
+        {1, 0, "22", "张账(22)"},
+        {0, 0, "3", "张五(3)"},
+    };
+    QStringList selected;
+    bool stayed = true;
+    EXPECT_TRUE(WithModal<TFormQuery>(
+        [&] { w.form->PanelFind->SpeedButton16->click(); },
+        [&](TFormQuery& query) {
+            for (const auto& row : rows) {
+                query.ComboBoxSystem->setCurrentIndex(row.system);
+                query.ComboBoxTable->setCurrentIndex(row.table);
+                query.EditValue->clear();
+                query.SpeedButton1Click();
+                const QAbstractItemModel* m = query.ListviewDetail->model();
+                const int key = query.Query().KeyField() + 1;
+                for (int r = 0; r < m->rowCount(); ++r)
+                    if (m->index(r, key).data().toString() == row.key)
+                        query.ListviewDetailDblClick(m->index(r, 0));
+                selected.append(w.Selected());
+                stayed = stayed && query.isVisible();
+                // Every branch above it is open.
+                for (QModelIndex i = w.s().Tree.IndexOf(w.form->SelectedNode()).parent();
+                     i.isValid(); i = i.parent())
+                    EXPECT_TRUE(w.form->TreeView->isExpanded(i)) << row.key.toStdString();
+            }
+        }));
+    EXPECT_EQ(selected, QStringList({"工资(12)", "张账(22)", "张五(3)"}));
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(w.f.Messages.entries.isEmpty()) << w.f.Messages.Texts().join('\n').toStdString();
+}
+
 // Run by hand for a look at the search panel:
 //   xvfb-run -a test_FindAndHistory --gtest_also_run_disabled_tests --gtest_filter=*Screenshot*
 // with SHELL_SCREENSHOT naming the picture to write (and QT_QPA_PLATFORM unset).

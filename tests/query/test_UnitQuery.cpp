@@ -255,6 +255,32 @@ TEST(FormQuery, ExportSavesTheSortedResultAndCtrlCCopiesTheSelectedRows)
         << w.f.Messages.entries[0].text.toStdString();
 }
 
+TEST(FormQuery, ADoubleClickedRowAsksForItsRecordAndTheWindowStays)
+{
+    Window w;
+    TFormQuery& q = *w.form;
+    QStringList chosen;
+    q.OnRecordChosen = [&](int system, int table, const QString& key) {
+        chosen.append(QStringLiteral("%1/%2/%3").arg(system).arg(table).arg(key));
+    };
+    w.Ask("数量", ">", "0");
+    q.ListviewDetailColumnClick(4); // by 数量, reversed below: 100 (key 3) first
+    q.ListviewDetailColumnClick(4);
+    q.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&q));
+    const QRect first = q.ListviewDetail->visualRect(q.ListviewDetail->model()->index(0, 1));
+    // A double click as the view receives it: a click, then the second press.
+    QTest::mouseClick(q.ListviewDetail->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(q.ListviewDetail->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(chosen, QStringList{"0/0/3"});
+    EXPECT_TRUE(q.isVisible());
+
+    // The rows shown belong to the query that made them, not to the lists' new choice.
+    q.ComboBoxSystem->setCurrentIndex(1);
+    q.ListviewDetailDblClick(q.ListviewDetail->model()->index(3, 0));
+    EXPECT_EQ(chosen, QStringList({"0/0/3", "0/0/1"}));
+}
+
 TEST(FormQuery, AWrongValueKeepsTheResultAndAFailedQueryEmptiesIt)
 {
     Window w;
