@@ -6,55 +6,54 @@ const QList<TEntry>& Entries()
 {
     static const QList<TEntry> entries = [] {
         QList<TEntry> list;
-        list.append({TEntry::Custom, QStringLiteral("Custom..."), 0});
+        // The names a Chinese desktop gives these colours.
+        list.append({TEntry::Custom, QStringLiteral("自定义..."), 0});
         const std::pair<const char*, qint32> standard[] = {
-            {"Black", 0x000000},  {"Maroon", 0x000080},  {"Green", 0x008000}, {"Olive", 0x008080},
-            {"Navy", 0x800000},   {"Purple", 0x800080},  {"Teal", 0x808000},  {"Gray", 0x808080},
-            {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},     {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
-            {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF}};
+            {"黑色", 0x000000},   {"栗色", 0x000080},   {"绿色", 0x008000},   {"橄榄色", 0x008080},
+            {"海军蓝", 0x800000}, {"紫色", 0x800080},   {"水鸭色", 0x808000}, {"灰色", 0x808080},
+            {"银色", 0xC0C0C0},   {"红色", 0x0000FF},   {"酸橙色", 0x00FF00}, {"黄色", 0x00FFFF},
+            {"蓝色", 0xFF0000},   {"紫红色", 0xFF00FF}, {"水绿色", 0xFFFF00}, {"白色", 0xFFFFFF}};
         for (const auto& [name, value] : standard)
-            list.append({TEntry::Standard, QString::fromLatin1(name), value});
-        const std::pair<const char*, qint32> extended[] = {{"Money Green", 0xC0DCC0},
-                                                           {"Sky Blue", 0xF0CAA6},
-                                                           {"Cream", 0xF0FBFF},
-                                                           {"Medium Gray", 0xA4A0A0}};
+            list.append({TEntry::Standard, QString::fromUtf8(name), value});
+        const std::pair<const char*, qint32> extended[] = {
+            {"美元绿", 0xC0DCC0}, {"天蓝色", 0xF0CAA6}, {"乳白色", 0xF0FBFF}, {"中灰色", 0xA4A0A0}};
         for (const auto& [name, value] : extended)
-            list.append({TEntry::Extended, QString::fromLatin1(name), value});
+            list.append({TEntry::Extended, QString::fromUtf8(name), value});
         // Windows' system colour indices; 25 has no colour of its own.
-        const std::pair<const char*, int> system[] = {{"Scroll Bar", 0},
-                                                      {"Background", 1},
-                                                      {"Active Caption", 2},
-                                                      {"Inactive Caption", 3},
-                                                      {"Menu", 4},
-                                                      {"Window", 5},
-                                                      {"Window Frame", 6},
-                                                      {"Menu Text", 7},
-                                                      {"Window Text", 8},
-                                                      {"Caption Text", 9},
-                                                      {"Active Border", 10},
-                                                      {"Inactive Border", 11},
-                                                      {"Application Workspace", 12},
-                                                      {"Highlight", 13},
-                                                      {"Highlight Text", 14},
-                                                      {"Button Face", 15},
-                                                      {"Button Shadow", 16},
-                                                      {"Gray Text", 17},
-                                                      {"Button Text", 18},
-                                                      {"Inactive Caption Text", 19},
-                                                      {"Button Highlight", 20},
-                                                      {"3D Dark Shadow", 21},
-                                                      {"3D Light", 22},
-                                                      {"Info Text", 23},
-                                                      {"Info Background", 24},
-                                                      {"Hot Light", 26},
-                                                      {"Gradient Active Caption", 27},
-                                                      {"Gradient Inactive Caption", 28},
-                                                      {"Menu Highlight", 29},
-                                                      {"Menu Bar", 30}};
+        const std::pair<const char*, int> system[] = {{"滚动条", 0},
+                                                      {"桌面", 1},
+                                                      {"活动标题栏", 2},
+                                                      {"非活动标题栏", 3},
+                                                      {"菜单", 4},
+                                                      {"窗口", 5},
+                                                      {"窗口边框", 6},
+                                                      {"菜单文字", 7},
+                                                      {"窗口文字", 8},
+                                                      {"标题栏文字", 9},
+                                                      {"活动窗口边框", 10},
+                                                      {"非活动窗口边框", 11},
+                                                      {"应用程序工作区", 12},
+                                                      {"突出显示", 13},
+                                                      {"突出显示文字", 14},
+                                                      {"按钮表面", 15},
+                                                      {"按钮阴影", 16},
+                                                      {"灰色文字", 17},
+                                                      {"按钮文字", 18},
+                                                      {"非活动标题栏文字", 19},
+                                                      {"按钮高光", 20},
+                                                      {"三维深阴影", 21},
+                                                      {"三维亮色", 22},
+                                                      {"工具提示文字", 23},
+                                                      {"工具提示背景", 24},
+                                                      {"热跟踪", 26},
+                                                      {"活动标题栏渐变色", 27},
+                                                      {"非活动标题栏渐变色", 28},
+                                                      {"菜单突出显示", 29},
+                                                      {"菜单栏", 30}};
         for (const auto& [name, index] : system)
-            list.append({TEntry::System, QString::fromLatin1(name), SystemBase + index});
-        list.append({TEntry::NoColour, QStringLiteral("None"), None});
-        list.append({TEntry::DefaultColour, QStringLiteral("Default"), Default});
+            list.append({TEntry::System, QString::fromUtf8(name), SystemBase + index});
+        list.append({TEntry::NoColour, QStringLiteral("无"), None});
+        list.append({TEntry::DefaultColour, QStringLiteral("默认"), Default});
         return list;
     }();
     return entries;

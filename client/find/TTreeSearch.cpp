@@ -45,8 +45,8 @@ QString TTreeSearch::ButtonFindClick(const TTreeModel& tree,
         for (; !stack.empty(); ++position) {
             const NodeId node = stack.back();
             stack.pop_back();
-            if (position >= SearchNextIndex &&
-                SearchName(tree.Text(node), position == 0).contains(SearchKeyword)) {
+            if (position >= SearchNextIndex && SearchName(tree.Text(node), position == 0)
+                                                   .contains(SearchKeyword, Qt::CaseInsensitive)) {
                 match = node;
                 break;
             }

@@ -34,7 +34,7 @@ public:
     void ComboBoxFindRangeChange(int index) { RangeIndex = index; }
 
     // One click: walks from SearchNextIndex to the first node whose name
-    // holds the keyword, selects it with `select` and, for a record (depth
+    // holds the keyword (letters in either case), selects it with `select` and, for a record (depth
     // above 0), runs `openProperty`, which returns once the property window
     // has closed. Either may open another project and so reset this state;
     // the run position is set after the match all the same. A click that

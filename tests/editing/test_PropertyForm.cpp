@@ -115,7 +115,7 @@ TEST(PropertyForm, EditorsByRoleStandInTheirPlaces)
     const auto* colour = w.Get<TColourBox>("CCB11");
     ASSERT_TRUE(colour);
     EXPECT_EQ(colour->Selected(), 255);
-    EXPECT_EQ(colour->currentText(), "Red");
+    EXPECT_EQ(colour->currentText(), "红色");
     EXPECT_EQ(colour->geometry(), QRect(75, 305, 224, 22));
 
     const struct {
@@ -176,13 +176,13 @@ TEST(PropertyForm, CompanionsWriteIntoTheirEdits)
         std::optional<QColor> answer;
         const char* text;
     } colours[] = {
-        {"Blue", std::nullopt, "16711680"},
-        {"Button Face", std::nullopt, "-16777201"},
-        {"None", std::nullopt, "536870911"},
-        {"Default", std::nullopt, "536870912"},
-        {"Custom...", QColor(1, 2, 3), "197121"},
-        {"Custom...", std::nullopt, "197121"}, // cancelled: the edit stays
-        {"Black", std::nullopt, "0"},
+        {"蓝色", std::nullopt, "16711680"},
+        {"按钮表面", std::nullopt, "-16777201"},
+        {"无", std::nullopt, "536870911"},
+        {"默认", std::nullopt, "536870912"},
+        {"自定义...", QColor(1, 2, 3), "197121"},
+        {"自定义...", std::nullopt, "197121"}, // cancelled: the edit stays
+        {"黑色", std::nullopt, "0"},
     };
     for (const auto& c : colours) {
         if (c.answer)
@@ -190,7 +190,7 @@ TEST(PropertyForm, CompanionsWriteIntoTheirEdits)
         colour->Choose(IndexOf(colour, QString::fromUtf8(c.entry)));
         EXPECT_EQ(w.Text(11), QString::fromUtf8(c.text)) << c.entry;
     }
-    EXPECT_EQ(colour->currentText(), "Black");
+    EXPECT_EQ(colour->currentText(), "黑色");
     EXPECT_EQ(dialogs.colourQuestions, 2);
 
     auto* browse = w.Get<QToolButton>("SBN12");
@@ -221,7 +221,7 @@ TEST(PropertyForm, StoredTextsThatAreNoDateOrColourStayUntilPicked)
         Window w(f, QStringLiteral("李秀英(2)"));
         EXPECT_EQ(w.Get<QDateEdit>("DateP4")->date(), QDate(2024, 1, 2));
         EXPECT_EQ(w.Text(4), "spring 1961");
-        EXPECT_EQ(w.Get<TColourBox>("CCB11")->currentText(), "Black");
+        EXPECT_EQ(w.Get<TColourBox>("CCB11")->currentText(), "黑色");
         EXPECT_EQ(w.Text(11), "red");
         w.form->ButtonOKClick();
         EXPECT_EQ(w.form->result(), QDialog::Accepted);

@@ -1,7 +1,9 @@
 #include "TColourTable.h"
+
 #include "TSystemDate.h"
 #include "TestFiles.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -32,17 +34,24 @@ TEST(ColourTable, OffersEveryKindOfColourWithNames)
         ADD_FAILURE() << "no entry " << name.toStdString();
         return -1;
     };
-    // Windows values: low byte red.
-    EXPECT_EQ(value("Black"), 0);
-    EXPECT_EQ(value("Red"), 255);
-    EXPECT_EQ(value("Lime"), 0x00FF00);
-    EXPECT_EQ(value("Blue"), 16711680);
-    EXPECT_EQ(value("White"), 16777215);
-    EXPECT_EQ(value("Sky Blue"), 0xF0CAA6);
-    EXPECT_EQ(value("Button Face"), -16777201);
-    EXPECT_EQ(value("Scroll Bar"), -16777216);
-    EXPECT_EQ(value("None"), 536870911);
-    EXPECT_EQ(value("Default"), 536870912);
+    // Windows values (low byte red), under the names a Chinese desktop uses.
+    EXPECT_EQ(entries.first().name, "自定义...");
+    EXPECT_EQ(value("黑色"), 0);
+    EXPECT_EQ(value("栗色"), 0x000080);
+    EXPECT_EQ(value("绿色"), 0x008000);
+    EXPECT_EQ(value("红色"), 255);
+    EXPECT_EQ(value("酸橙色"), 0x00FF00);
+    EXPECT_EQ(value("蓝色"), 16711680);
+    EXPECT_EQ(value("白色"), 16777215);
+    EXPECT_EQ(value("天蓝色"), 0xF0CAA6);
+    EXPECT_EQ(value("按钮表面"), -16777201);
+    EXPECT_EQ(value("滚动条"), -16777216);
+    EXPECT_EQ(value("无"), 536870911);
+    EXPECT_EQ(value("默认"), 536870912);
+    // Every name is Chinese: no Latin letter is left.
+    for (const Entry& entry : entries)
+        EXPECT_FALSE(entry.name.contains(QRegularExpression("[A-Za-z]")))
+            << entry.name.toStdString();
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
                             [](const Entry& e) { return e.kind == Entry::Standard; }),
               16);
