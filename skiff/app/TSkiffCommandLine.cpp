@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -130,6 +132,19 @@ std::optional<QString> ReadPassword(const QString& path)
     return QString::fromUtf8(line);
 }
 
+// The first IPv4 address a host name resolves to, dotted.
+std::optional<QString> ResolveIPv4(const QString& host)
+{
+    const QHostInfo info = QHostInfo::fromName(host);
+    for (const QHostAddress& address : info.addresses()) {
+        bool ok = false;
+        const quint32 ip = address.toIPv4Address(&ok);
+        if (ok)
+            return QHostAddress(ip).toString();
+    }
+    return std::nullopt;
+}
+
 int Send(const QStringList& arguments)
 {
     if (arguments.isEmpty() || arguments[0].startsWith("--"))
@@ -160,6 +175,18 @@ int Send(const QStringList& arguments)
         settings.UseProxy = true;
         settings.ProxyAddress = proxy.left(colon);
         settings.ProxyPort = proxy.mid(colon + 1);
+        // The CONNECT request of SOCKS5 here carries an IPv4 address, and so
+        // does the connection to the proxy: a name is resolved first.
+        if (!ParseDottedIPv4(settings.ProxyAddress)) {
+            const std::optional<QString> address = ResolveIPv4(settings.ProxyAddress);
+            if (!address) {
+                Print(stderr, QStringLiteral("skiff: the proxy host %1 does not resolve to an "
+                                             "IPv4 address")
+                                  .arg(settings.ProxyAddress));
+                return Usage;
+            }
+            settings.ProxyAddress = *address;
+        }
     }
     if (options->contains("--user") != options->contains("--password-file"))
         return UsageError(QStringLiteral("--user and --password-file go together"));
@@ -195,9 +222,16 @@ int Send(const QStringList& arguments)
 
 int Receive(const QStringList& arguments, const QString& programFolder)
 {
-    const auto options = Options(arguments, {"--folder", "--timeout"});
+    const auto options = Options(arguments, {"--folder", "--timeout", "--from"});
     if (!options)
         return UsageError(QStringLiteral("unknown or incomplete option"));
+    QString from;
+    if (options->contains("--from")) {
+        const std::optional<quint32> ip = ParseDottedIPv4(options->value("--from"));
+        if (!ip)
+            return UsageError(QStringLiteral("--from takes a dotted IPv4 address"));
+        from = QHostAddress(*ip).toString();
+    }
     std::optional<double> timeout;
     if (options->contains("--timeout")) {
         bool ok = false;
@@ -217,10 +251,16 @@ int Receive(const QStringList& arguments, const QString& programFolder)
     int code = NotWhole;
     QObject::connect(&host, &TSkiffHost::ReceiveLog,
                      [](const QString& line) { Print(stdout, line); });
-    QObject::connect(&host, &TSkiffHost::FileEnded, [&code](bool whole) {
-        code = whole ? Whole : NotWhole;
-        QCoreApplication::exit(code);
-    });
+    // The file the command waits for: one from that peer only, with --from;
+    // otherwise the first to end, unless it ended not whole while another
+    // peer's file is still under way.
+    QObject::connect(
+        &host, &TSkiffHost::FileEnded, [&code, &from, &host](bool whole, const QString& peer) {
+            if (!from.isEmpty() ? peer != from : !whole && host.Server().RoundsUnderWay() > 0)
+                return;
+            code = whole ? Whole : NotWhole;
+            QCoreApplication::exit(code);
+        });
     TStopSignals stopSignals([] { QCoreApplication::exit(NotWhole); });
     Print(stdout, TSkiffHost::NamedFolderLine(folder));
     host.Start();
@@ -243,10 +283,11 @@ int Receive(const QStringList& arguments, const QString& programFolder)
 
 QString SkiffUsage()
 {
-    return QStringLiteral("usage: skiff                    open the window\n"
-                          "       skiff send FILE --to ADDRESS [--pieces N] [--proxy HOST:PORT "
-                          "[--user U --password-file F]]\n"
-                          "       skiff receive [--folder DIR] [--timeout SECONDS]");
+    return QStringLiteral(
+        "usage: skiff                    open the window\n"
+        "       skiff send FILE --to ADDRESS [--pieces N] [--proxy HOST:PORT "
+        "[--user U --password-file F]]\n"
+        "       skiff receive [--folder DIR] [--timeout SECONDS] [--from ADDRESS]");
 }
 
 int RunSkiffCommandLine(const QStringList& arguments, const QString& programFolder)

@@ -1,5 +1,7 @@
 #include "TSkiffHost.h"
 
+#include "TMessages.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -24,8 +26,9 @@ TSkiffHost::TSkiffHost(const QString& folder, const QString& ownAddress, QObject
     : QObject(parent), folder_(folder), presence_(ownAddress)
 {
     connect(&server_, &TFileServer::ReceiveLog, this, &TSkiffHost::ReceiveLog);
-    connect(&server_, &TFileServer::FileEnded, this,
-            [this](const QString&, bool whole) { emit FileEnded(whole); });
+    connect(
+        &server_, &TFileServer::FileEnded, this,
+        [this](const QString&, bool whole, const QString& peer) { emit FileEnded(whole, peer); });
     connect(&presence_, &TPresenceEndpoint::ListChanged, this, &TSkiffHost::OnlineListChanged);
 }
 
@@ -37,6 +40,12 @@ TSkiffHost::~TSkiffHost()
 void TSkiffHost::Start()
 {
     presence_.Activate();
+    // A folder that is not the user's own is refused: the program then runs
+    // without receiving, as when the port is taken.
+    if (const std::optional<QString> refused = CheckReceivedFolder(folder_)) {
+        TMessages::Instance().Warning(*refused, QStringLiteral("接收文件"));
+        return;
+    }
     if (!server_.Start(folder_, SkiffPort))
         return;
     if (!presence_.AnnounceArrival())

@@ -39,8 +39,9 @@ public:
 signals:
     void ReceiveLog(const QString& line);
     void OnlineListChanged(const QStringList& entries);
-    // A file's connections have all ended: merged whole, or not received whole.
-    void FileEnded(bool whole);
+    // A file's connections have all ended: merged whole, or not received
+    // whole; `peer` sent it.
+    void FileEnded(bool whole, const QString& peer);
 
 private:
     QString folder_;

@@ -132,6 +132,17 @@ qsizetype ExtensionAt(const QString& name)
     return dot > 0 ? dot : name.size();
 }
 
+// Makes the names in `folder` durable: a rename is on disk only once its folder is.
+void SyncFolder(const QString& folder)
+{
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Gives `from` the name `to` unless `to` exists already; errno tells why not.
 bool RenameWithoutReplacing(const QString& from, const QString& to)
 {
@@ -231,11 +242,15 @@ TMergeResult MergePieces(const QStringList& pieces, const QString& folder, const
     };
     QByteArray buffer(CopyBlockSize, Qt::Uninitialized);
     for (const QString& path : pieces) {
-        QFile piece(path);
-        if (!piece.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            return failMerge(
-                QStringLiteral("无法打开文件“%1”：%2").arg(piece.fileName(), piece.errorString()));
+        // A link in place of a piece would copy whatever it points at.
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return failMerge(QStringLiteral("无法打开文件“%1”：%2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
+        QFile piece;
+        piece.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
         for (;;) {
             if (cancel && cancel->load())
                 return failMerge(QStringLiteral("已停止"));
@@ -248,6 +263,10 @@ TMergeResult MergePieces(const QStringList& pieces, const QString& folder, const
                 break;
         }
     }
+    // "合并成功" means the bytes are on disk: the file is synced before it
+    // takes its name, and the folder after, before the pieces go.
+    if (::fsync(merged.handle()) != 0)
+        return failMerge(QString::fromLocal8Bit(std::strerror(errno)));
     merged.close();
     if (merged.error() != QFileDevice::NoError)
         return failMerge(merged.errorString());
@@ -255,6 +274,7 @@ TMergeResult MergePieces(const QStringList& pieces, const QString& folder, const
         const QString candidate = n == 1 ? FitFileName(name) : NumberedName(name, n);
         if (RenameWithoutReplacing(merged.fileName(), folder + u'/' + candidate)) {
             result.storedName = candidate;
+            SyncFolder(folder);
             return result;
         }
         if (errno != EEXIST)

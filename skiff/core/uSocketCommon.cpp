@@ -5,6 +5,8 @@
 #include <QDir>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -454,6 +456,20 @@ bool IsUsableFileName(const QString& name)
 bool MakeSureOfFolder(const QString& folder)
 {
     return QDir().mkpath(folder);
+}
+
+std::optional<QString> CheckReceivedFolder(const QString& folder)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return QStringLiteral("接收目录“%1”不存在。").arg(folder);
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("接收目录“%1”是符号链接，不能用来接收文件。").arg(folder);
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("接收目录“%1”不是目录。").arg(folder);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("接收目录“%1”不属于当前用户，不能用来接收文件。").arg(folder);
+    return std::nullopt;
 }
 
 QByteArray ReceiverStep(int code, QByteArrayView payload, TReceiverConnection& connection)

@@ -149,6 +149,10 @@ bool IsUsableFileName(const QString& name);
 // Makes sure the received-files folder exists (which folder that is, beside
 // the program or in the download folder, TProgramFolders decides).
 bool MakeSureOfFolder(const QString& folder);
+// Why the received-files folder cannot be used, in words for the user: it is
+// a symbolic link (peers' files would land wherever it points) or it does
+// not belong to the user running Skiff. Nothing when it can.
+std::optional<QString> CheckReceivedFolder(const QString& folder);
 
 // Receiving side of one connection: its record, where pieces go, and the
 // transfer-wide state its pieces are counted in.

@@ -234,7 +234,7 @@ void TFileServer::NotWhole(const TMergeDecision& decision)
                         .arg(decision.Peer, decision.MergedName)
                         .arg(decision.ExpectedPieces)
                         .arg(decision.WholePieces));
-    emit FileEnded(decision.MergedName, false);
+    emit FileEnded(decision.MergedName, false, decision.Peer);
 }
 
 void TFileServer::MergeCheck(const TPieceTicket& ticket)
@@ -294,7 +294,7 @@ void TFileServer::Merged(quint64 id, const TMergeDecision& decision, const TMerg
                             .arg(pieces.size())
                             .arg(bytes)
                             .arg(folder_));
-        emit FileEnded(decision.MergedName, false);
+        emit FileEnded(decision.MergedName, false, decision.Peer);
         return;
     }
     emit ReceiveLog(QStringLiteral("合并成功"));
@@ -305,5 +305,5 @@ void TFileServer::Merged(quint64 id, const TMergeDecision& decision, const TMerg
         emit ReceiveLog(QStringLiteral("%1文件“%2”保存为“%3”")
                             .arg(why, decision.MergedName, result.storedName));
     }
-    emit FileEnded(decision.MergedName, true);
+    emit FileEnded(decision.MergedName, true, decision.Peer);
 }

@@ -84,6 +84,8 @@ public:
     quint16 Port() const;
     int RunningConnections() const { return static_cast<int>(threads_.size()); }
     int RunningMerges() const { return static_cast<int>(merges_.size()); }
+    // Files under way (merges included), from every peer.
+    int RoundsUnderWay() const { return state_.Rounds(); }
 
     // How long a connection waits for data before it is closed: ReceiveWaitMs
     // unless shortened (tests). Applies to connections accepted afterwards
@@ -97,7 +99,7 @@ signals:
     void ConnectionEnded();
     // A file's connections have all ended: merged whole, or not received
     // whole (a piece missing or cut short, or the merge failed).
-    void FileEnded(const QString& mergedName, bool whole);
+    void FileEnded(const QString& mergedName, bool whole, const QString& peer);
 
 private:
     void ServerSocketFileSvrListen();

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QTcpSocket>
@@ -50,7 +51,8 @@ TEST_P(CommandLine, SendsAFileWhole)
         break;
     case TCliCase::Microsocks:
         proxy = TProxy::Microsocks(1080);
-        route = {"--proxy", "127.0.0.1:1080"};
+        // A host name, as the proxy is often known by.
+        route = {"--proxy", "localhost:1080"};
         break;
     case TCliCase::MicrosocksPassword:
         proxy = TProxy::Microsocks(1080, "skiff", "pa55 w0rd");
@@ -297,6 +299,114 @@ TEST(CommandLine, NoControlFromAPeersNameReachesTheOutput)
     EXPECT_FALSE(out.filter(numbered).isEmpty()) << out.join('\n').toStdString();
     for (const QString& line : out)
         EXPECT_EQ(SafeText(line), line) << line.toStdString();
+}
+
+// One piece of a file, written by hand from a loopback address of the test's
+// choosing, so that several peers can be played on one machine.
+class TRawPeer {
+public:
+    TRawPeer(const QString& source, const QByteArray& name, int size)
+    {
+        socket_.bind(QHostAddress(source));
+        socket_.connectToHost(QHostAddress::LocalHost, 43981);
+        ok_ = socket_.waitForConnected(30000) && Exchange(SkiffBytes::Raw({5, 1, 0}), "PorxyOK") &&
+              Exchange(SkiffBytes::Message(1001), SkiffBytes::Message(1002)) &&
+              Exchange(SkiffBytes::Message(1003, "1|C:\\" + name + "|" + name + "|" +
+                                                     QByteArray::number(size) + "|"),
+                       SkiffBytes::Message(1004));
+    }
+    // Sends a block and reads its answer.
+    bool Block(int code, const QByteArray& bytes, int answer)
+    {
+        return ok_ && Exchange(SkiffBytes::Message(code, bytes), SkiffBytes::Message(answer));
+    }
+    void Close() { socket_.disconnectFromHost(); }
+
+private:
+    bool Exchange(const QByteArray& sent, const QByteArray& answer)
+    {
+        socket_.write(sent);
+        QByteArray got;
+        while (got.size() < answer.size() && socket_.waitForReadyRead(30000))
+            got += socket_.readAll();
+        return got == answer;
+    }
+    QTcpSocket socket_;
+    bool ok_ = false;
+};
+
+// `skiff receive --from` waits for that peer's file: another peer's whole
+// file goes into the folder without ending it. Without --from, a file that
+// ends not whole while another is under way does not end it either.
+TEST(CommandLine, ReceiveWaitsForItsFile)
+{
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("out/mine.bin", PatternBytes(5000, 3));
+    {
+        TSkiff receive({"receive", "--folder", folder.Path("in"), "--from", "127.0.0.1"});
+        ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
+        TRawPeer other("127.0.0.3", "other.bin0", 3);
+        ASSERT_TRUE(other.Block(1005, "abc", 1006));
+        ASSERT_TRUE(other.Block(1009, {}, 1010));
+        other.Close();
+        ASSERT_TRUE(receive.WaitForLine("合并成功"));
+        EXPECT_EQ(receive.Exit(500), -2) << "still waiting";
+        TSkiff send({"send", file, "--to", "127.0.0.1", "--pieces", "3"});
+        EXPECT_EQ(send.Exit(), 0);
+        EXPECT_EQ(receive.Exit(), 0) << receive.Out().join('\n').toStdString();
+        EXPECT_EQ(ReadAll(folder.Path("in/other.bin")), "abc");
+        EXPECT_EQ(ReadAll(folder.Path("in/mine.bin")), PatternBytes(5000, 3));
+    }
+    {
+        TSkiff receive({"receive", "--folder", folder.Path("in2")});
+        ASSERT_TRUE(receive.WaitForLine("==接收服务开始..."));
+        // Pieces of two blocks, so that each can stop after its first.
+        const QByteArray block(1024, 'b');
+        TRawPeer first("127.0.0.3", "first.bin0", 2048);
+        ASSERT_TRUE(first.Block(1005, block, 1006));
+        TRawPeer cut("127.0.0.4", "cut.bin0", 2048);
+        ASSERT_TRUE(cut.Block(1005, block, 1006));
+        cut.Close();
+        EXPECT_TRUE(receive.WaitForLine(
+            "来自127.0.0.4的文件“cut."
+            "bin”未完整接收：1块中只有0块完整到达，未合并；已收到的文件块已删除"));
+        EXPECT_EQ(receive.Exit(500), -2) << "still waiting for the file under way";
+        ASSERT_TRUE(first.Block(1009, block, 1010));
+        first.Close();
+        EXPECT_EQ(receive.Exit(), 0) << receive.Out().join('\n').toStdString();
+        EXPECT_EQ(ReadAll(folder.Path("in2/first.bin")), block + block);
+    }
+}
+
+// A received-files folder that is a link, or not the user's own, is refused.
+TEST(CommandLine, ReceiveRefusesAFolderThatIsNotItsOwn)
+{
+    TTestFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.Path("real")));
+    ASSERT_TRUE(QFile::link(folder.Path("real"), folder.Path("link")));
+    ASSERT_TRUE(QDir().mkpath(folder.Path("theirs")));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_EQ(::chown(QFile::encodeName(folder.Path("theirs")).constData(), 4321, 4321), 0);
+    for (const char* name : {"link", "theirs"}) {
+        TSkiff receive({"receive", "--folder", folder.Path(name)});
+        EXPECT_EQ(receive.Exit(), 1) << name;
+        EXPECT_TRUE(receive.Err().contains(folder.Path(name)) &&
+                    receive.Err().contains("不能用来接收文件"))
+            << receive.Err().toStdString();
+    }
+    EXPECT_EQ(QDir(folder.Path("real")).entryList(QDir::Files), QStringList());
+}
+
+// A proxy named by a host name that does not resolve: a clear message, exit 2.
+TEST(CommandLine, AProxyNameThatDoesNotResolveIsWrongUse)
+{
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("x.bin", "x");
+    TSkiff send({"send", file, "--to", "127.0.0.1", "--proxy", "no-such-proxy.invalid:1080"});
+    EXPECT_EQ(send.Exit(), 2);
+    EXPECT_TRUE(send.Err().contains("no-such-proxy.invalid does not resolve"))
+        << send.Err().toStdString();
 }
 
 // --timeout gives up when no file has ended within that time, and only then.

@@ -3,6 +3,7 @@
 #include "SkiffBytes.h"
 #include "TestFiles.h"
 #include "uPieces.h"
+#include "uSocketCommon.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +121,36 @@ TEST(MergePieces, AFailedMergeLeavesNoFileAndKeepsThePieces)
         // under the final name.
         EXPECT_EQ(FilesIn(folder.Path()), before) << c.name;
     }
+}
+
+TEST(MergePieces, APieceThatIsALinkIsNotFollowed)
+{
+    TTestFolder folder;
+    const QString secret = folder.WriteBytes("secret.txt", "not for peers");
+    const QString piece0 = folder.WriteBytes("in/.x.piece0", "abc");
+    ASSERT_TRUE(QFile::link(secret, folder.Path("in/.x.piece1")));
+    const TMergeResult result =
+        MergePieces({piece0, folder.Path("in/.x.piece1")}, folder.Path("in"), "x.txt");
+    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder.Path("in/x.txt")));
+}
+
+TEST(CheckReceivedFolder, RefusesLinksAndOthersFolders)
+{
+    TTestFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.Path("mine")));
+    ASSERT_TRUE(QFile::link(folder.Path("mine"), folder.Path("link")));
+    folder.WriteBytes("file", "x");
+    EXPECT_EQ(CheckReceivedFolder(folder.Path("mine")), std::nullopt);
+    EXPECT_TRUE(CheckReceivedFolder(folder.Path("link")).value_or("").contains("符号链接"));
+    EXPECT_TRUE(CheckReceivedFolder(folder.Path("file")).has_value());
+    EXPECT_TRUE(CheckReceivedFolder(folder.Path("missing")).has_value());
+    // Another user's folder: root can make one.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_TRUE(QDir().mkpath(folder.Path("theirs")));
+    ASSERT_EQ(::chown(QFile::encodeName(folder.Path("theirs")).constData(), 4321, 4321), 0);
+    EXPECT_TRUE(CheckReceivedFolder(folder.Path("theirs")).value_or("").contains("不属于当前用户"));
 }
 
 TEST(MergePieces, AFileAlreadyThereIsNeverReplaced)
