@@ -461,8 +461,9 @@ bool MakeSureOfFolder(const QString& folder)
 std::optional<QString> CheckReceivedFolder(const QString& folder)
 {
     struct stat info {};
+    // A folder not there yet holds nothing to refuse.
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return QStringLiteral("接收目录“%1”不存在。").arg(folder);
+        return std::nullopt;
     if (S_ISLNK(info.st_mode))
         return QStringLiteral("接收目录“%1”是符号链接，不能用来接收文件。").arg(folder);
     if (!S_ISDIR(info.st_mode))

@@ -151,7 +151,8 @@ bool IsUsableFileName(const QString& name);
 bool MakeSureOfFolder(const QString& folder);
 // Why the received-files folder cannot be used, in words for the user: it is
 // a symbolic link (peers' files would land wherever it points) or it does
-// not belong to the user running Skiff. Nothing when it can.
+// not belong to the user running Skiff. Nothing when it can, or when it is
+// not there yet.
 std::optional<QString> CheckReceivedFolder(const QString& folder);
 
 // Receiving side of one connection: its record, where pieces go, and the

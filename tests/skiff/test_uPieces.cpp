@@ -144,7 +144,7 @@ TEST(CheckReceivedFolder, RefusesLinksAndOthersFolders)
     EXPECT_EQ(CheckReceivedFolder(folder.Path("mine")), std::nullopt);
     EXPECT_TRUE(CheckReceivedFolder(folder.Path("link")).value_or("").contains("符号链接"));
     EXPECT_TRUE(CheckReceivedFolder(folder.Path("file")).has_value());
-    EXPECT_TRUE(CheckReceivedFolder(folder.Path("missing")).has_value());
+    EXPECT_EQ(CheckReceivedFolder(folder.Path("missing")), std::nullopt);
     // Another user's folder: root can make one.
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a folder to another user";
