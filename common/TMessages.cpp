@@ -34,6 +34,12 @@ bool TMessageRecorder::Ask(const QString& text, const QString& caption)
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
+TMessages::Answer TMessageRecorder::AskWithCancel(const QString& text, const QString& caption)
+{
+    entries.append({Kind::Question, text, caption});
+    return answersWithCancel.isEmpty() ? Answer::Cancel : answersWithCancel.takeFirst();
+}
+
 QStringList TMessageRecorder::Texts() const
 {
     QStringList texts;

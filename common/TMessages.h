@@ -9,12 +9,19 @@
 class TMessages {
 public:
     enum class Kind { Information, Warning, Error, Question };
+    enum class Answer { Yes, No, Cancel };
 
     virtual ~TMessages() = default;
 
     virtual void Show(Kind kind, const QString& text, const QString& caption) = 0;
     // True only for Yes.
     virtual bool Ask(const QString& text, const QString& caption) = 0;
+    // A question with Yes, No and Cancel. Where no person can cancel, Yes
+    // and No as Ask gives them.
+    virtual Answer AskWithCancel(const QString& text, const QString& caption)
+    {
+        return Ask(text, caption) ? Answer::Yes : Answer::No;
+    }
 
     void Information(const QString& text, const QString& caption = {})
     {
@@ -29,6 +36,10 @@ public:
         Show(Kind::Error, text, caption);
     }
     bool Question(const QString& text, const QString& caption = {}) { return Ask(text, caption); }
+    Answer QuestionWithCancel(const QString& text, const QString& caption = {})
+    {
+        return AskWithCancel(text, caption);
+    }
 
     // The installed instance; a silent recorder until the program installs its own.
     static TMessages& Instance();
@@ -49,9 +60,12 @@ public:
 
     void Show(Kind kind, const QString& text, const QString& caption) override;
     bool Ask(const QString& text, const QString& caption) override;
+    Answer AskWithCancel(const QString& text, const QString& caption) override;
 
     QList<Entry> entries;
     QList<bool> answers;
+    // The answers to questions with Cancel (Cancel once the script runs out).
+    QList<Answer> answersWithCancel;
 
     QStringList Texts() const;
     void Clear() { entries.clear(); }

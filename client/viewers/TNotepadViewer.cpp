@@ -56,8 +56,30 @@ QString TNotepadViewer::Text() const
     return RichEdit->Text();
 }
 
+bool TNotepadViewer::Modified() const
+{
+    return RichEdit->IsModified();
+}
+
+bool TNotepadViewer::mayReplaceText()
+{
+    if (!Modified())
+        return true;
+    switch (TMessages::Instance().QuestionWithCancel(QStringLiteral("文件已修改，是否保存？"))) {
+    case TMessages::Answer::Yes:
+        return saveText();
+    case TMessages::Answer::No:
+        return true;
+    case TMessages::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void TNotepadViewer::LoadNotepadViewer(const QString& value)
 {
+    if (!mayReplaceText())
+        return;
     NotePadStatPanel->setToolTip(QString());
     RichEdit->SetText(QString());
     if (ViewerFiles::IsBlank(value))
@@ -75,6 +97,8 @@ void TNotepadViewer::LoadNotepadViewer(const QString& value)
 
 void TNotepadViewer::SpeedButton28Click()
 {
+    if (!mayReplaceText())
+        return;
     const std::optional<QString> chosen =
         TDialogs::Instance().AskFile({false, CurrentPath(), Filter}, this);
     if (!chosen)
@@ -89,9 +113,20 @@ void TNotepadViewer::SpeedButton28Click()
 
 void TNotepadViewer::SpeedButton29Click()
 {
+    saveText();
+}
+
+bool TNotepadViewer::saveText()
+{
     const std::optional<QString> chosen =
         TDialogs::Instance().AskFile({true, CurrentPath(), Filter}, this);
+    if (!chosen)
+        return false;
     QString error;
-    if (chosen && !File.Save(*chosen, Text(), error))
+    if (!File.Save(*chosen, Text(), error)) {
         TMessages::Instance().Error(error);
+        return false;
+    }
+    RichEdit->MarkUnmodified();
+    return true;
 }

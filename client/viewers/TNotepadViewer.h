@@ -23,10 +23,19 @@ public:
     QString CurrentPath() const;
     // The text as the editor holds it, lines joined by "\n".
     QString Text() const;
+    // Whether the text differs from the file last read or written.
+    bool Modified() const;
     // How the text shown was read, and so how it is written.
     TNotepadFile File;
 
     QWidget* NotePadPlayerPanel;
     TTextEditor* RichEdit;
     TStatusStrip* NotePadStatPanel;
+
+private:
+    // Before the text is replaced: unsaved edits are saved, dropped or kept
+    // as the user answers; false when they are kept.
+    bool mayReplaceText();
+    // "保存文件"; false when nothing was written.
+    bool saveText();
 };

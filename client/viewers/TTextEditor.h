@@ -25,6 +25,9 @@ public:
     void SetText(const QString& text);
     QString Text() const { return lines_.Text(); }
     const TTextLines& Lines() const { return lines_; }
+    // Whether the text differs from the one set or last marked as saved.
+    bool IsModified() const { return lines_.IsModified(); }
+    void MarkUnmodified() { lines_.MarkUnmodified(); }
 
     Position Cursor() const { return cursor_; }
     // Moves the cursor; with `select` the selection's other end stays.

@@ -28,6 +28,12 @@ void TTextLines::SetText(const QString& text)
     lines_ = text.split(u'\n');
     undo_.clear();
     redo_.clear();
+    unmodifiedAt_ = 0;
+}
+
+void TTextLines::MarkUnmodified()
+{
+    unmodifiedAt_ = undo_.size();
 }
 
 QString TTextLines::Text() const
@@ -137,7 +143,10 @@ Position TTextLines::Replace(Position a, Position b, const QString& text, bool t
         return a;
     Edit edit{a, Between(a, b), text};
     redo_.clear();
-    Edit* last = undo_.isEmpty() ? nullptr : &undo_.last();
+    if (unmodifiedAt_ > undo_.size())
+        unmodifiedAt_ = -1;
+    // Typing joins the last edit, unless the unmodified text ends with it.
+    Edit* last = undo_.isEmpty() || unmodifiedAt_ == undo_.size() ? nullptr : &undo_.last();
     if (typing && last && edit.removed.isEmpty() && !text.contains(u'\n') &&
         !last->inserted.contains(u'\n') && last->removed.isEmpty() &&
         after(last->from, last->inserted) == a)

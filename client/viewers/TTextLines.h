@@ -22,7 +22,8 @@ public:
 
     TTextLines();
 
-    // Replaces the whole text ("\n" separates lines) and forgets the undo.
+    // Replaces the whole text ("\n" separates lines), forgets the undo and
+    // takes the new text as unmodified.
     void SetText(const QString& text);
     QString Text() const;
     qsizetype LineCount() const { return lines_.size(); }
@@ -49,6 +50,12 @@ public:
     Position Undo();
     Position Redo();
 
+    // Whether the text differs from the one last set or marked unmodified
+    // (as written to its file): an edit makes it modified, undoing back to
+    // that text makes it unmodified again.
+    bool IsModified() const { return undo_.size() != unmodifiedAt_; }
+    void MarkUnmodified();
+
 private:
     struct Edit {
         Position from;
@@ -61,4 +68,7 @@ private:
     QList<QString> lines_;
     QList<Edit> undo_;
     QList<Edit> redo_;
+    // How many edits the undo held when the text was unmodified; -1 when
+    // that text can no longer be reached by undo and redo.
+    qsizetype unmodifiedAt_ = 0;
 };

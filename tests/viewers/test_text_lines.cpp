@@ -132,3 +132,38 @@ TEST(TTextLines, BetweenTakesEitherOrderAcrossLines)
     EXPECT_EQ(lines.Between({1, 3}, {2, 0}), QStringLiteral("\n"));
     EXPECT_EQ(lines.Between({1, 1}, {1, 1}), QString());
 }
+
+TEST(TTextLines, KnowsWhetherTheTextDiffersFromTheOneMarkedUnmodified)
+{
+    TTextLines lines = Lines(QStringLiteral("ab"));
+    EXPECT_FALSE(lines.IsModified()) << "a text just set";
+    const auto type = [&](const QString& text) {
+        lines.Replace(lines.End(), lines.End(), text, true);
+    };
+    type(QStringLiteral("c"));
+    EXPECT_TRUE(lines.IsModified());
+    lines.Undo();
+    EXPECT_FALSE(lines.IsModified()) << "undone back to the text set";
+    lines.Redo();
+    EXPECT_TRUE(lines.IsModified());
+
+    // Saved after "c": typing on is an edit of its own, so that undoing it
+    // comes back to the saved text and not to "ab".
+    lines.MarkUnmodified();
+    EXPECT_FALSE(lines.IsModified());
+    type(QStringLiteral("d"));
+    EXPECT_TRUE(lines.IsModified());
+    lines.Undo();
+    EXPECT_EQ(lines.Text(), QStringLiteral("abc"));
+    EXPECT_FALSE(lines.IsModified());
+    lines.Undo();
+    EXPECT_TRUE(lines.IsModified()) << "before the saved text";
+    // An edit made after undoing past the saved text leaves it out of reach.
+    type(QStringLiteral("x"));
+    EXPECT_TRUE(lines.IsModified());
+    lines.Undo();
+    EXPECT_EQ(lines.Text(), QStringLiteral("ab"));
+    EXPECT_TRUE(lines.IsModified());
+    lines.SetText(QStringLiteral("new"));
+    EXPECT_FALSE(lines.IsModified());
+}

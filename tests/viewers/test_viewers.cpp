@@ -438,6 +438,73 @@ TEST(NotepadViewer, OpensAndSavesGbkAndUtf8ByteForByte)
     EXPECT_EQ(messages.entries.size(), 1);
 }
 
+TEST(NotepadViewer, AsksBeforeANewFileReplacesUnsavedEdits)
+{
+    TTestFolder folder;
+    const QString first = folder.WriteGbk(QStringLiteral("first.txt"), QStringLiteral("第一\r\n")),
+                  second =
+                      folder.WriteGbk(QStringLiteral("second.txt"), QStringLiteral("第二\r\n"));
+    TNotepadViewer notepad;
+    TScopedMessageRecorder messages;
+    TScopedDialogAnswers dialogs;
+    using Answer = TMessages::Answer;
+    const TMessageRecorder::Entry question{
+        TMessages::Kind::Question, QStringLiteral("文件已修改，是否保存？"), {}};
+    const auto edit = [&] {
+        notepad.RichEdit->SetCursor({0, 0});
+        notepad.RichEdit->Insert(QStringLiteral("改"), true);
+    };
+    notepad.LoadNotepadViewer(first);
+    notepad.LoadNotepadViewer(second);
+    EXPECT_TRUE(messages.entries.isEmpty()) << "nothing to lose, nothing asked";
+    EXPECT_FALSE(notepad.Modified());
+    edit();
+    EXPECT_TRUE(notepad.Modified());
+
+    // Cancel keeps the edits where they are.
+    messages.answersWithCancel = {Answer::Cancel};
+    notepad.LoadNotepadViewer(first);
+    EXPECT_EQ(messages.entries, QList{question});
+    EXPECT_EQ(notepad.Text(), QStringLiteral("改第二\n"));
+    EXPECT_EQ(notepad.CurrentPath(), second);
+    // Yes saves through the save dialog; cancelling that keeps them too.
+    messages.answersWithCancel = {Answer::Yes};
+    notepad.LoadNotepadViewer(QString());
+    EXPECT_EQ(notepad.Text(), QStringLiteral("改第二\n"));
+    // Confirmed, the file is written before the new one shows.
+    messages.answersWithCancel = {Answer::Yes};
+    dialogs.files = {second};
+    notepad.LoadNotepadViewer(first);
+    EXPECT_EQ(ReadAll(second), Gbk::encode(QStringLiteral("改第二\r\n")));
+    EXPECT_EQ(notepad.Text(), QStringLiteral("第一\n"));
+    EXPECT_EQ(notepad.CurrentPath(), first);
+    // No drops them, and the file stays as it was.
+    edit();
+    messages.answersWithCancel = {Answer::No};
+    notepad.LoadNotepadViewer(QString());
+    EXPECT_EQ(notepad.Text(), QString());
+    EXPECT_EQ(ReadAll(first), Gbk::encode(QStringLiteral("第一\r\n")));
+    EXPECT_EQ(messages.entries.size(), 4);
+
+    // A save, or undoing the edits, leaves nothing to ask about; "打开文件"
+    // asks as a record's load does.
+    messages.Clear();
+    edit();
+    dialogs.files = {second};
+    notepad.SpeedButton29Click();
+    EXPECT_FALSE(notepad.Modified());
+    edit();
+    notepad.RichEdit->Undo();
+    EXPECT_FALSE(notepad.Modified());
+    notepad.LoadNotepadViewer(second);
+    EXPECT_TRUE(messages.entries.isEmpty());
+    edit();
+    messages.answersWithCancel = {Answer::Cancel};
+    notepad.SpeedButton28Click();
+    EXPECT_EQ(messages.entries, QList{question});
+    EXPECT_TRUE(notepad.Modified());
+}
+
 TEST(WebViewer, LoadsALocalPageAndTurnsDownMissingOnes)
 {
     TWebViewer web;
