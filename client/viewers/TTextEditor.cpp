@@ -1,5 +1,8 @@
 #include "TTextEditor.h"
 
+#include "TTextEditorAccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -43,6 +46,7 @@ TTextEditor::TTextEditor(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
+    TTextEditorAccessible::Install();
     updateMetrics();
 }
 
@@ -86,6 +90,7 @@ void TTextEditor::SelectAll()
     anchor_ = {};
     cursor_ = lines_.End();
     ensureCursorVisible();
+    publishSelection();
     refresh();
 }
 
@@ -164,6 +169,18 @@ QRect TTextEditor::cursorRect() const
     return QRect(int(x), int(margin + row * lineHeight_), 1, lineHeight_);
 }
 
+QRect TTextEditor::characterRect(Position p) const
+{
+    p = lines_.Clamped(p);
+    const qreal x = layouts_.X(p.line, p.column);
+    const qreal next = p.column < lines_.Line(p.line).size()
+                           ? layouts_.X(p.line, p.column + 1)
+                           : x + fontMetrics().horizontalAdvance(u' ');
+    const int left = int(x) + margin - horizontalScrollBar()->value();
+    const qsizetype row = p.line - FirstShownLine();
+    return QRect(left, int(margin + row * lineHeight_), std::max(1, int(next - x)), lineHeight_);
+}
+
 int TTextEditor::rowsShown() const
 {
     return std::max(1, (viewport()->height() - margin) / lineHeight_);
@@ -232,6 +249,17 @@ void TTextEditor::refresh()
 {
     viewport()->update();
     updateMicroFocus();
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(this, int(lines_.Offset(cursor_)));
+        QAccessible::updateAccessibility(&moved);
+    }
+}
+
+void TTextEditor::publishSelection() const
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (anchor_ != cursor_ && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
 void TTextEditor::dropComposition()
@@ -438,6 +466,7 @@ void TTextEditor::keyPressEvent(QKeyEvent* e)
 {
     if (const std::function<void()> action = keyAction(e)) {
         action();
+        publishSelection();
         e->accept();
         return;
     }
@@ -447,12 +476,43 @@ void TTextEditor::keyPressEvent(QKeyEvent* e)
 void TTextEditor::mousePressEvent(QMouseEvent* e)
 {
     commitComposition();
+    const QPoint at = e->position().toPoint();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        // The X11 way: the middle button pastes what another program selected.
+        const QString text = clipboard->text(QClipboard::Selection);
+        SetCursor(positionAt(at));
+        if (!text.isEmpty())
+            Insert(withLineFeeds(text));
+        e->accept();
+        return;
+    }
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
     wantedX_ = -1;
-    SetCursor(positionAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
+    const bool tripleClick =
+        sinceDoubleClick_.isValid() &&
+        sinceDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (at - doubleClickAt_).manhattanLength() <
+            QGuiApplication::styleHints()->startDragDistance();
+    sinceDoubleClick_.invalidate();
+    if (tripleClick) {
+        const qsizetype line = positionAt(at).line;
+        anchor_ = {line, 0};
+        SetCursor(lines_.Moved(anchor_, Move::LineEnd), true);
+        publishSelection();
+        return;
+    }
+    SetCursor(positionAt(at), e->modifiers() & Qt::ShiftModifier);
+}
+
+void TTextEditor::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        publishSelection();
+    QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
 void TTextEditor::mouseMoveEvent(QMouseEvent* e)
@@ -476,6 +536,9 @@ void TTextEditor::mouseDoubleClickEvent(QMouseEvent* e)
     const auto [start, end] = lines_.WordAt(positionAt(e->position().toPoint()));
     anchor_ = start;
     SetCursor(end, true);
+    publishSelection();
+    sinceDoubleClick_.start();
+    doubleClickAt_ = e->position().toPoint();
 }
 
 void TTextEditor::focusInEvent(QFocusEvent* e)

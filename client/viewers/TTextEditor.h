@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QTextLayout>
 
 #include <functional>
@@ -58,6 +59,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -68,6 +70,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    friend class TTextEditorAccessible;
     // What a key does here, or nothing when the editor leaves it to others.
     std::function<void()> keyAction(const QKeyEvent* e);
     void moveRows(qsizetype rows, bool select);
@@ -76,6 +79,10 @@ private:
     qreal cursorX(Position p) const;
     Position positionAt(QPoint viewportPoint) const;
     QRect cursorRect() const;
+    // Where the character at `p` is drawn, in the viewport.
+    QRect characterRect(Position p) const;
+    // Offers the selection to other programs as the X11 primary selection.
+    void publishSelection() const;
     int rowsShown() const;
     void widen(qreal width);
     void updateMetrics();
@@ -107,6 +114,9 @@ private:
     // The widest line known: the longest by characters when the text was
     // set, and any wider one shown or edited since.
     qreal widest_ = 0;
+    // A press this soon after a double click, this near, is a triple click.
+    QElapsedTimer sinceDoubleClick_;
+    QPoint doubleClickAt_;
     QBasicTimer blink_;
     bool caretShown_ = true;
 };

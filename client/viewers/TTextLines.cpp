@@ -133,6 +133,26 @@ QString TTextLines::Between(Position a, Position b) const
     return text + u'\n' + lines_.at(b.line).left(b.column);
 }
 
+qsizetype TTextLines::Offset(Position p) const
+{
+    p = Clamped(p);
+    qsizetype offset = p.column;
+    for (qsizetype i = 0; i < p.line; ++i)
+        offset += lines_.at(i).size() + 1;
+    return offset;
+}
+
+Position TTextLines::PositionOf(qsizetype offset) const
+{
+    offset = std::max<qsizetype>(offset, 0);
+    for (qsizetype i = 0; i + 1 < lines_.size(); ++i) {
+        if (offset <= lines_.at(i).size())
+            return {i, offset};
+        offset -= lines_.at(i).size() + 1;
+    }
+    return Clamped({lines_.size() - 1, offset});
+}
+
 Position TTextLines::Replace(Position a, Position b, const QString& text, bool typing)
 {
     a = Clamped(a);

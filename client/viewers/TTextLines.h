@@ -37,6 +37,10 @@ public:
     // The word (or the run of other characters) around `p`.
     std::pair<Position, Position> WordAt(Position p) const;
     QString Between(Position a, Position b) const;
+    // Where `p` stands in Text(), and the position at such an offset
+    // (clamped to the text).
+    qsizetype Offset(Position p) const;
+    Position PositionOf(qsizetype offset) const;
 
     // Replaces the text between `a` and `b` (either order) by `text` and
     // returns where the inserted text ends. `typing` joins the edit to the one

@@ -3,6 +3,7 @@
 #include "TLineLayouts.h"
 #include "TTextEditor.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -488,6 +489,86 @@ TEST(TextEditor, LineAndParagraphSeparatorsShowAsBlanks)
         EXPECT_EQ(separated.editor->viewport()->grab().toImage(),
                   blank.editor->viewport()->grab().toImage());
     }
+}
+
+TEST(TextEditor, ATripleClickSelectsTheLine)
+{
+    Shown shown(QStringLiteral("first line\nthe second line\nthird"));
+    TTextEditor& e = *shown.editor;
+    const QPoint at = shown.at({{1, 5}}).first();
+    QTest::mouseDClick(e.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(e.SelectedText(), QStringLiteral("second"));
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(e.SelectedText(), QStringLiteral("the second line"));
+    // A click long after the double click only places the cursor.
+    QTest::mouseDClick(e.viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    QTest::mouseClick(e.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(e.SelectedText(), QString());
+    EXPECT_EQ(e.Cursor(), (P{1, 5}));
+}
+
+// Run again under Xvfb (test_text_editor_x11), where the primary selection
+// exists; SHELL_X11 makes its absence a failure there.
+TEST(TextEditor, PrimarySelectionIsSetBySelectingAndPastedByTheMiddleButton)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) {
+        if (qEnvironmentVariableIsSet("SHELL_X11"))
+            FAIL() << "no primary selection on this X server";
+        GTEST_SKIP() << "no primary selection on this platform; test_text_editor_x11 runs this";
+    }
+    Shown shown(QStringLiteral("hello world\nsecond"));
+    TTextEditor& e = *shown.editor;
+    const QList<QPoint> at = shown.at({{0, 2}, {1, 6}});
+    shown.key(QKeySequence::SelectEndOfLine);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), QStringLiteral("hello world"));
+    QTest::mouseDClick(e.viewport(), Qt::LeftButton, {}, at[1]);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), QStringLiteral("second"));
+
+    clipboard->setText(QStringLiteral("剪贴板"));
+    clipboard->setText(QStringLiteral("主选择\r\n区"), QClipboard::Selection);
+    QTest::mouseClick(e.viewport(), Qt::MiddleButton, {}, at[0]);
+    EXPECT_EQ(e.Text(), QStringLiteral("he主选择\n区llo world\nsecond"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("剪贴板")) << "the clipboard is another thing";
+}
+
+TEST(TextEditor, ScreenReadersReadTextCursorSelectionAndCharacterPlaces)
+{
+    Shown shown(QStringLiteral("ab\n中文字\nxyz"));
+    TTextEditor& e = *shown.editor;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&e);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_TRUE(accessible->state().multiLine);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 10);
+    EXPECT_EQ(text->text(0, 10), e.Text());
+    EXPECT_EQ(text->text(3, 6), QStringLiteral("中文字"));
+
+    e.SetCursor({1, 2});
+    EXPECT_EQ(text->cursorPosition(), 5);
+    text->setCursorPosition(8);
+    EXPECT_EQ(e.Cursor(), (P{2, 1}));
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setSelection(0, 1, 4);
+    EXPECT_EQ(e.SelectedText(), QStringLiteral("b\n中"));
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(1, 4));
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    // Each character's rectangle: an ideograph wider than a letter, the
+    // second line below the first, and a point just inside it names it.
+    for (const int offset : {0, 1, 3, 4, 5, 7, 9}) {
+        const QRect rect = text->characterRect(offset);
+        EXPECT_EQ(text->offsetAtPoint(rect.topLeft() + QPoint(1, rect.height() / 2)), offset)
+            << offset;
+    }
+    EXPECT_GT(text->characterRect(3).width(), text->characterRect(0).width());
+    EXPECT_GT(text->characterRect(3).top(), text->characterRect(0).bottom());
 }
 
 // A picture of the editor with ideographs, a tab, a selection over a line

@@ -167,3 +167,20 @@ TEST(TTextLines, KnowsWhetherTheTextDiffersFromTheOneMarkedUnmodified)
     lines.SetText(QStringLiteral("new"));
     EXPECT_FALSE(lines.IsModified());
 }
+
+TEST(TTextLines, OffsetsCountEveryCharacterAndEachBreakAsOne)
+{
+    const TTextLines lines = Lines(QStringLiteral("ab\n中文\n\nxyz"));
+    const struct {
+        P position;
+        qsizetype offset;
+    } cases[] = {{{0, 0}, 0}, {{0, 2}, 2}, {{1, 0}, 3}, {{1, 2}, 5},
+                 {{2, 0}, 6}, {{3, 0}, 7}, {{3, 3}, 10}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(lines.Offset(c.position), c.offset);
+        EXPECT_EQ(lines.PositionOf(c.offset), c.position);
+        EXPECT_EQ(lines.Text().left(c.offset), lines.Between({0, 0}, c.position));
+    }
+    EXPECT_EQ(lines.PositionOf(-4), (P{0, 0}));
+    EXPECT_EQ(lines.PositionOf(99), (P{3, 3}));
+}
