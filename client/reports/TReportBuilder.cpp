@@ -9,6 +9,7 @@
 #include "TSelectBuilder.h"
 #include "TSystemDate.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -285,6 +286,9 @@ bool TReportBuilder::walk(NodeId root)
     const TTreeModel& tree = session_.Tree;
     const TSelectBuilder builder(session_.Catalogue, session_.TablePrefix, session_.ViewRecFlag);
     const int rootDepth = tree.Depth(root);
+    // Sizes count from the first level printed, so a report of one record
+    // reads as well as a report of its system.
+    const int firstLevel = std::max(rootDepth, 1);
     // The subtree in tree order, without recursion: a tree may be deep.
     std::vector<NodeId> order;
     std::vector<NodeId> stack{root};
@@ -327,7 +331,7 @@ bool TReportBuilder::walk(NodeId root)
         }
         w_.TableInsertCells();
         w_.Font(HeadFont);
-        w_.FontSize(ListFontSize(d));
+        w_.FontSize(ListFontSize(d - firstLevel + 1));
         bool any = false;
         if (!fieldLines(t, *row, any))
             return false;

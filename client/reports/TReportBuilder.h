@@ -71,7 +71,9 @@ public:
                                   const QString& value = {}) const;
     // "【caption】总计:value  " and the like; Role -1 for a field line.
     static QString Line(int role, const QString& caption, const QString& value);
-    // 14 − 3 × depth, never below 5 points.
+    // The list report's size for a record `depth` levels down from where the
+    // report starts (1: the first level printed): 14 − 3 × depth, never below
+    // 5 points.
     static int ListFontSize(int depth);
 
 private:

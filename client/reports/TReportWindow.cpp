@@ -9,14 +9,18 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,14 +73,66 @@ TReportWindow::TReportWindow(TReportDocument document, const QString& title, boo
     connect(ButtonOpen, &QPushButton::clicked, this, &TReportWindow::ButtonOpenClick);
     connect(ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
 
+    ButtonZoomIn = button("ButtonZoomIn", QStringLiteral("放大"));
+    ButtonZoomOut = button("ButtonZoomOut", QStringLiteral("缩小"));
+    ButtonFitWidth = button("ButtonFitWidth", QStringLiteral("适合宽度"));
+    ButtonWholePage = button("ButtonWholePage", QStringLiteral("整页"));
+    ButtonPrior = button("ButtonPrior", QStringLiteral("上一页"));
+    ButtonNext = button("ButtonNext", QStringLiteral("下一页"));
+    LabelPage = new QLabel(this);
+    LabelPage->setObjectName(QStringLiteral("LabelPage"));
+    connect(ButtonZoomIn, &QPushButton::clicked, this, [this] { Preview->zoomIn(); });
+    connect(ButtonZoomOut, &QPushButton::clicked, this, [this] { Preview->zoomOut(); });
+    connect(ButtonFitWidth, &QPushButton::clicked, Preview, &QPrintPreviewWidget::fitToWidth);
+    connect(ButtonWholePage, &QPushButton::clicked, Preview, &QPrintPreviewWidget::fitInView);
+    connect(ButtonPrior, &QPushButton::clicked, this, [this] { StepPages(-1); });
+    connect(ButtonNext, &QPushButton::clicked, this, [this] { StepPages(1); });
+    // The preview tells of a new page count and of scrolling to another page.
+    connect(Preview, &QPrintPreviewWidget::previewChanged, this,
+            [this] { LabelPage->setText(PageText(Preview->currentPage(), Preview->pageCount())); });
+    const struct {
+        QKeySequence key;
+        int pages;
+    } keys[] = {{Qt::Key_PageUp, -1},  {Qt::Key_Left, -1}, {Qt::Key_Up, -1},
+                {Qt::Key_PageDown, 1}, {Qt::Key_Right, 1}, {Qt::Key_Down, 1}};
+    for (const auto& k : keys) {
+        auto* shortcut = new QShortcut(k.key, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, pages = k.pages] { StepPages(pages); });
+    }
+
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {ButtonPrint, ButtonPdf, ButtonOdt, ButtonOpen})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(ButtonClose);
+    auto* view = new QHBoxLayout;
+    for (QPushButton* b : {ButtonZoomIn, ButtonZoomOut, ButtonFitWidth, ButtonWholePage})
+        view->addWidget(b);
+    view->addStretch();
+    view->addWidget(ButtonPrior);
+    view->addWidget(LabelPage);
+    view->addWidget(ButtonNext);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addLayout(view);
     layout->addWidget(Preview, 1);
+}
+
+QString TReportWindow::PageText(int page, int count)
+{
+    return QStringLiteral("第 %1 页，共 %2 页").arg(page).arg(count);
+}
+
+void TReportWindow::GoToPage(int page)
+{
+    Preview->setCurrentPage(std::clamp(page, 1, std::max(1, Preview->pageCount())));
+    LabelPage->setText(PageText(Preview->currentPage(), Preview->pageCount()));
+}
+
+void TReportWindow::StepPages(int pages)
+{
+    GoToPage(Preview->currentPage() + pages);
 }
 
 TReportWindow::~TReportWindow() = default;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
 class QPushButton;
@@ -28,6 +29,17 @@ public:
 
     QPrintPreviewWidget* Preview;
     QPushButton *ButtonPrint, *ButtonPdf, *ButtonOdt, *ButtonOpen, *ButtonClose;
+    // What a print preview offers everywhere: zoom, the two fits, the pages.
+    // The arrow keys and Page Up / Page Down move through the pages too.
+    QPushButton *ButtonZoomIn, *ButtonZoomOut, *ButtonFitWidth, *ButtonWholePage, *ButtonPrior,
+        *ButtonNext;
+    QLabel* LabelPage;
+
+    // Moves `pages` pages on (back when negative), staying within the report.
+    void GoToPage(int page);
+    void StepPages(int pages);
+    // "第 n 页，共 m 页".
+    static QString PageText(int page, int count);
 
     // Whether the desktop has a program for OpenDocument text.
     std::function<bool()> HasWordProcessor;

@@ -14,10 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -217,14 +219,14 @@ TEST(ReportWindow, MarksAnIncompleteReportAndReportsWhatFails)
     EXPECT_FALSE(QFileInfo::exists(earlier)) << "what an earlier run left is gone";
 }
 
-// A long report runs over pages: every cell once, in order, the pages numbered.
-TEST(ReportPdf, ALongReportRunsOverNumberedPagesInOrder)
+// A report of `cells` records, each with a separator as wide as the page.
+TReportDocument LongDocument(int cells)
 {
     TReportRecorder w;
     w.StartOfDocument();
     w.Insert("长报表");
     w.TableInsertTable({2, 1, 1, 0, 0, 1, 1});
-    for (int i = 1; i <= 150; ++i) {
+    for (int i = 1; i <= cells; ++i) {
         w.TableInsertCells();
         w.Font("黑体");
         w.FontSize(i % 2 ? 11 : 8);
@@ -236,9 +238,59 @@ TEST(ReportPdf, ALongReportRunsOverNumberedPagesInOrder)
         w.LineDown();
     }
     w.TableDeleteRow();
+    return TReportDocument::From(w.Stream);
+}
+
+TEST(ReportWindow, ZoomsFitsAndStepsThroughThePagesByButtonsAndKeys)
+{
+    TReportWindow w(LongDocument(150), "长报表", true);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    const int pages = w.Preview->pageCount();
+    ASSERT_GE(pages, 4);
+    EXPECT_EQ(w.LabelPage->text(), QStringLiteral("第 1 页，共 %1 页").arg(pages));
+
+    const qreal start = w.Preview->zoomFactor();
+    w.ButtonZoomIn->click();
+    EXPECT_GT(w.Preview->zoomFactor(), start);
+    w.ButtonZoomOut->click();
+    w.ButtonZoomOut->click();
+    EXPECT_LT(w.Preview->zoomFactor(), start);
+    w.ButtonFitWidth->click();
+    EXPECT_EQ(w.Preview->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    w.ButtonWholePage->click();
+    EXPECT_EQ(w.Preview->zoomMode(), QPrintPreviewWidget::FitInView);
+
+    const struct {
+        int key; // 0: a button
+        QPushButton* button;
+        int page;
+    } steps[] = {
+        {Qt::Key_PageDown, nullptr, 2}, {Qt::Key_Right, nullptr, 3}, {Qt::Key_Down, nullptr, 4},
+        {Qt::Key_PageUp, nullptr, 3},   {Qt::Key_Left, nullptr, 2},  {Qt::Key_Up, nullptr, 1},
+        {Qt::Key_Up, nullptr, 1}, // nothing before the first
+        {0, w.ButtonNext, 2},           {0, w.ButtonPrior, 1},
+    };
+    for (const auto& step : steps) {
+        if (step.button)
+            step.button->click();
+        else
+            QTest::keyClick(w.Preview, Qt::Key(step.key));
+        EXPECT_EQ(w.Preview->currentPage(), step.page) << step.key;
+        EXPECT_EQ(w.LabelPage->text(),
+                  QStringLiteral("第 %1 页，共 %2 页").arg(step.page).arg(pages));
+    }
+    w.GoToPage(pages + 5); // nothing after the last
+    EXPECT_EQ(w.Preview->currentPage(), pages);
+}
+
+// A long report runs over pages: every cell once, in order, the pages numbered.
+TEST(ReportPdf, ALongReportRunsOverNumberedPagesInOrder)
+{
     TTestFolder folder;
     const QString pdf = folder.WriteBytes(
-        "long.pdf", ReportRender::Pdf(TReportDocument::From(w.Stream), QStringLiteral("长报表")));
+        "long.pdf", ReportRender::Pdf(LongDocument(150), QStringLiteral("长报表")));
     QProcess text;
     text.start("pdftotext", {pdf, "-"});
     ASSERT_TRUE(text.waitForFinished(30000));

@@ -115,6 +115,24 @@ TEST_P(ReportBuilder, ListReportOfTheRootWalksEveryShownRecordInTreeOrder)
     EXPECT_TRUE(TReportBuilder::DateLine().endsWith(TSystemDate::Format(QDate(2024, 3, 9))));
 }
 
+TEST_P(ReportBuilder, ListSizesCountFromTheNodeTheReportStartsAt)
+{
+    Started st(GetParam());
+    const TBrowserSession& s = *st.s;
+    // A record two levels down prints at the first size, its children at the second.
+    const NodeId second = NodeWithText(s, QStringLiteral("甲二(12)"));
+    ASSERT_NE(second, TBrowserSession::None);
+    EXPECT_EQ(Lines(BuildStream(st.f, second, TReportKind::List)),
+              Head("甲二(12) 清单") + ListCell(11, {"【名称】:甲二  ", "【数量】:1  "}) +
+                  ListCell(8, {"【名称】:b  ", "【数量】:4  "}) +
+                  ListCell(8, {"【名称】:b3  ", "【数量】:8  "}) + End);
+    // A record of the last table alone: as readable as a report of a system.
+    const NodeId last = NodeWithText(s, QStringLiteral("b(120)"));
+    ASSERT_NE(last, TBrowserSession::None);
+    EXPECT_EQ(Lines(BuildStream(st.f, last, TReportKind::List)),
+              Head("b(120) 清单") + ListCell(11, {"【名称】:b  ", "【数量】:4  "}) + End);
+}
+
 TEST_P(ReportBuilder, SummaryReportsAtEachDepth)
 {
     const TBackend b = GetParam();
