@@ -19,15 +19,23 @@
 // The program runs itself inside a network namespace of its own (unshare -n),
 // since the receiver takes the Skiff port.
 //
+// With --link it measures instead ten pieces against one for a 4 MB file over
+// a link that holds every chunk 2 ms each way (a SOCKS5 proxy of its own
+// that delays what it relays), through the window's path (progress windows,
+// offscreen) and through `skiff send`.
+//
 //   bench_skiff_send [MiB] [rounds]        (default 256 MiB, 3 rounds)
+//   bench_skiff_send --link [rounds]       (default 3 rounds)
+#include "TFClient.h"
 #include "TFileServer.h"
 #include "THeadlessRunner.h"
 #include "TSendCommand.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -228,6 +236,205 @@ TSendFigures Send(const QString& file, const QString& received, int pieces)
     return figures;
 }
 
+// A SOCKS5 proxy on loopback that holds every chunk it relays for a while in
+// each direction, as a link with a round trip would: the lockstep of each
+// piece then pays the delay twice per block, and only pieces that run side
+// by side make a send faster.
+class TDelayingProxy {
+public:
+    explicit TDelayingProxy(int delayUs) : delayUs_(delayUs)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 64);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        accepter_ = std::thread([this] {
+            for (;;) {
+                const int client = ::accept(listener_, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                std::thread([this, client] { Serve(client); }).detach();
+            }
+        });
+    }
+    ~TDelayingProxy()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        accepter_.join();
+        ::close(listener_);
+    }
+    quint16 Port() const { return port_; }
+
+private:
+    static bool Read(int fd, char* data, size_t size) { return ExchangeAll(fd, data, size, false); }
+
+    void Serve(int client)
+    {
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        // Greeting (no authentication), then the CONNECT request to an IPv4 address.
+        char head[2];
+        char methods[255];
+        char request[10];
+        if (!Read(client, head, 2) || !Read(client, methods, size_t(uchar(head[1]))) ||
+            ::send(client, "\x05\x00", 2, MSG_NOSIGNAL) != 2 || !Read(client, request, 10)) {
+            ::close(client);
+            return;
+        }
+        const int target = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        std::memcpy(&address.sin_addr, request + 4, 4);
+        std::memcpy(&address.sin_port, request + 8, 2);
+        ::setsockopt(target, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::connect(target, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::send(client, "\x05\x00\x00\x01\0\0\0\0\0\0", 10, MSG_NOSIGNAL) != 10) {
+            ::close(target);
+            ::close(client);
+            return;
+        }
+        std::thread back([this, client, target] { Pump(target, client); });
+        Pump(client, target);
+        back.join();
+        ::close(target);
+        ::close(client);
+    }
+
+    // Each chunk read waits the delay before it goes on.
+    void Pump(int from, int to)
+    {
+        std::vector<char> chunk(65536);
+        for (;;) {
+            const ssize_t n = ::recv(from, chunk.data(), chunk.size(), 0);
+            if (n <= 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs_));
+            if (!ExchangeAll(to, chunk.data(), size_t(n), true))
+                break;
+        }
+        ::shutdown(to, SHUT_WR);
+    }
+
+    int delayUs_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread accepter_;
+};
+
+// Seconds of sending through the proxy, through the window's path: one
+// modal progress window per piece (offscreen), as the program runs them.
+double WindowSendSeconds(const QString& file, const QString& received, int pieces,
+                         quint16 proxyPort, bool& whole)
+{
+    TFileServer server;
+    if (!server.Start(received, SkiffPort)) {
+        std::fprintf(stderr, "cannot listen on the Skiff port\n");
+        std::exit(1);
+    }
+    TWindowRunner runner;
+    TSendCommand command(runner);
+    QElapsedTimer transfer;
+    std::optional<bool> sentWhole;
+    std::optional<bool> fileWhole;
+    double seconds = 0;
+    QObject::connect(&command, &TSendCommand::Log, [&](const QString& line) {
+        if (line == TSendCommand::LogSending)
+            transfer.start();
+    });
+    QObject::connect(&command, &TSendCommand::SendEnded, [&](bool ok) {
+        seconds = transfer.nsecsElapsed() / 1e9;
+        sentWhole = ok;
+    });
+    QObject::connect(&server, &TFileServer::FileEnded,
+                     [&](const QString&, bool merged) { fileWhole = merged; });
+    TSendSettings settings;
+    settings.PeerAddress = "127.0.0.1";
+    settings.Pieces = pieces;
+    settings.UseProxy = true;
+    settings.ProxyAddress = "127.0.0.1";
+    settings.ProxyPort = QString::number(proxyPort);
+    if (!command.Start(file, settings)) {
+        std::fprintf(stderr, "the send did not start\n");
+        std::exit(1);
+    }
+    while (!(sentWhole && fileWhole))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    whole = *sentWhole && *fileWhole;
+    QFile::remove(QDir(received).filePath(QFileInfo(file).fileName()));
+    return seconds;
+}
+
+// Seconds of sending through the proxy with `skiff send`, a process of its
+// own: from its "正在发送文件..." to its end.
+double CommandSendSeconds(const QString& file, const QString& received, int pieces,
+                          quint16 proxyPort, bool& whole)
+{
+    TFileServer server;
+    if (!server.Start(received, SkiffPort)) {
+        std::fprintf(stderr, "cannot listen on the Skiff port\n");
+        std::exit(1);
+    }
+    std::optional<bool> fileWhole;
+    QObject::connect(&server, &TFileServer::FileEnded,
+                     [&](const QString&, bool merged) { fileWhole = merged; });
+    QProcess send;
+    QElapsedTimer transfer;
+    QByteArray out;
+    QObject::connect(&send, &QProcess::readyReadStandardOutput, [&] {
+        out += send.readAllStandardOutput();
+        if (!transfer.isValid() && out.contains(TSendCommand::LogSending.toUtf8()))
+            transfer.start();
+    });
+    send.start(QCoreApplication::applicationDirPath() + "/skiff",
+               {"send", file, "--to", "127.0.0.1", "--pieces", QString::number(pieces), "--proxy",
+                QStringLiteral("127.0.0.1:%1").arg(proxyPort)});
+    while (send.state() != QProcess::NotRunning || !fileWhole)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double seconds = transfer.nsecsElapsed() / 1e9;
+    whole = send.exitStatus() == QProcess::NormalExit && send.exitCode() == 0 && *fileWhole;
+    QFile::remove(QDir(received).filePath(QFileInfo(file).fileName()));
+    return seconds;
+}
+
+// Ten pieces against one over a link that holds each chunk 2 ms each way,
+// for a 4 MB file, through the window's path and through `skiff send`.
+int DelayedLink(const QString& folder, int rounds)
+{
+    const QString file = folder + "/link.bin";
+    const QString received = folder + "/MyFiles";
+    WriteFile(file, 4);
+    TDelayingProxy proxy(2000);
+    std::vector<double> window, command;
+    bool allWhole = true;
+    for (int round = 1; round <= rounds; ++round) {
+        bool w1 = false, w10 = false, c1 = false, c10 = false;
+        const double window1 = WindowSendSeconds(file, received, 1, proxy.Port(), w1);
+        const double window10 = WindowSendSeconds(file, received, 10, proxy.Port(), w10);
+        const double command1 = CommandSendSeconds(file, received, 1, proxy.Port(), c1);
+        const double command10 = CommandSendSeconds(file, received, 10, proxy.Port(), c10);
+        allWhole = allWhole && w1 && w10 && c1 && c10;
+        window.push_back(window1 / window10);
+        command.push_back(command1 / command10);
+        std::printf("round %d, 2 ms each way: window 1 piece %.2f s, 10 pieces %.2f s; "
+                    "skiff send 1 piece %.2f s, 10 pieces %.2f s%s\n",
+                    round, window1, window10, command1, command10,
+                    w1 && w10 && c1 && c10 ? "" : " (NOT WHOLE)");
+        std::fflush(stdout);
+    }
+    std::printf("10 pieces against 1 over the delaying link, window: %.2f times (median; goal: "
+                "at least 7)\n",
+                Median(window));
+    std::printf("10 pieces against 1 over the delaying link, skiff send: %.2f times (median; "
+                "goal: at least 7)\n",
+                Median(command));
+    return allWhole ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -248,9 +455,16 @@ int main(int argc, char** argv)
     // As the program runs its event loop.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
-    QCoreApplication application(argc, argv);
-    const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 256;
+    // The window's path runs its progress windows offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     QTemporaryDir folder;
+    if (argc > 1 && std::strcmp(argv[1], "--link") == 0) {
+        QDir().mkpath(folder.filePath("MyFiles"));
+        return DelayedLink(folder.path(), argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+    }
+    const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 256;
     const QString file = folder.filePath("bench.bin");
     const QString small = folder.filePath("small.bin");
     const QString large = folder.filePath("large.bin");
