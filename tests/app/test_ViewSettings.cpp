@@ -9,9 +9,12 @@
 #include "TFlashViewer.h"
 #include "TListLook.h"
 #include "TMessages.h"
+#include "TNotepadViewer.h"
+#include "TTextEditor.h"
 #include "TViewerPages.h"
 
 #include <QAction>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -21,6 +24,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -384,6 +388,50 @@ TEST(ViewSettings, DISABLED_Screenshot)
     form.CoolBar->PopupMenuTBS->trigger();
     QTest::qWait(300);
     EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-small.png")));
+}
+
+// A picture of the notepad in the real main window while an input method
+// composes: pinyin underlined, its own cursor, after committed ideographs.
+// Run by hand, as the pictures above:
+//   xvfb-run -a test_ViewSettings --gtest_also_run_disabled_tests --gtest_filter=*Composition*
+TEST(ViewSettings, DISABLED_CompositionScreenshot)
+{
+    const QString path = qEnvironmentVariable("SHELL_SCREENSHOT", "/tmp/composition.png");
+    TScopedLauncherRecorder launches;
+    TCMainForm form(BinDir() + QStringLiteral("Client"), {});
+    TDBDataModule db(form.ProgramFolder);
+    form.SetCompanions(nullptr, &db);
+    form.SplashMilliseconds = 0;
+    form.Login = [] { return true; };
+    ASSERT_TRUE(form.FormShow());
+    form.resize(1180, 760);
+    form.show();
+    TBrowserSession& s = *form.Session();
+    form.SelectNode(s.Tree.Root(1));
+    TBrowserSession::NodeId work = s.Tree.Root(1);
+    while (s.Tree.ChildCount(work) > 0)
+        work = s.Tree.Child(work, 0);
+    form.TreeView->expandAll();
+    form.SelectNode(work);
+    TNotepadViewer* notepad = form.Viewers->Notepad;
+    for (int tab = 0; tab < form.PageControl->count(); ++tab)
+        if (form.PageControl->widget(tab)->isAncestorOf(notepad))
+            form.PageControl->setCurrentIndex(tab);
+    form.activateWindow();
+    notepad->RichEdit->setFocus();
+    QTest::qWait(500);
+    notepad->RichEdit->SetCursor(notepad->RichEdit->Lines().End());
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("\n输入法："));
+    QApplication::sendEvent(notepad->RichEdit, &committed);
+    QTextCharFormat underline;
+    underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    QInputMethodEvent composing(
+        QStringLiteral("zhong'wen"),
+        {{QInputMethodEvent::TextFormat, 0, 9, underline}, {QInputMethodEvent::Cursor, 5, 1, {}}});
+    QApplication::sendEvent(notepad->RichEdit, &composing);
+    QTest::qWait(300);
+    EXPECT_TRUE(form.screen()->grabWindow(form.winId()).save(path));
 }
 
 int main(int argc, char** argv)
