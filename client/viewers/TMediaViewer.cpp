@@ -142,8 +142,16 @@ bool TMediaViewer::open()
     if (!ViewerFiles::IsRegularFile(FileName) || !file.isReadable())
         return false;
     reportFormat_ = true;
-    MediaSource::Set(Player(), QUrl::fromLocalFile(file.absoluteFilePath()));
-    Player()->play();
+    const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
+    // The player ignores the source it already has: the file is opened again,
+    // so that an invalid one is reported again and a good one shows its first
+    // frame again.
+    if (Player()->source() == url)
+        Player()->setSource(QUrl());
+    // Opened, not played: the pipeline shows the first frame and waits for
+    // the play button.
+    MediaSource::Set(Player(), url);
+    Player()->pause();
     return true;
 }
 

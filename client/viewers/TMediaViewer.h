@@ -40,7 +40,7 @@ private:
     // Closing the player: it stops; release() takes its file away.
     void close();
     void release();
-    // Opens FileName and starts it; false when it cannot be opened. A format
+    // Opens FileName, paused at its first frame; false when it cannot be opened. A format
     // the player turns down is reported when the player says so.
     bool open();
 

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 #include <QVideoWidget>
 
@@ -134,6 +135,7 @@ TEST(MediaViewer, DISABLED_SwitchesBetweenTwoClipsManyTimes)
         spinner.join();
     std::fprintf(stderr, "done: %d switches, slowest load %.0f ms\n", count, slowest);
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+    media.ButtonPlay->click();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return media.Player()->playbackState() == QMediaPlayer::PlayingState; }, 15000));
 }

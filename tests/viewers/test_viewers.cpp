@@ -31,6 +31,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -145,6 +148,7 @@ TEST(MediaViewer, PlaysTheDemoClipAndReportsBadFilesOnce)
     media.LoadMediaViewer(Demo("avi"));
     EXPECT_EQ(media.CurrentPath(), Demo("avi"));
     QMediaPlayer* player = media.Player();
+    media.ButtonPlay->click();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return player->playbackState() == QMediaPlayer::PlayingState && player->duration() > 0;
@@ -181,6 +185,68 @@ TEST(MediaViewer, PlaysTheDemoClipAndReportsBadFilesOnce)
     EXPECT_EQ(player->source(), QUrl());
     EXPECT_EQ(media.CurrentPath(), Demo("avi"));
     EXPECT_TRUE(messages.entries.isEmpty());
+}
+
+// Selecting a record opens its clip paused at the first frame, also when the
+// same record is shown again: playing, with its sound, is the user's button.
+TEST(MediaViewer, LoadsPausedAtTheFirstFrameAndPlaysOnlyOnTheButton)
+{
+    TMediaViewer media;
+    media.resize(400, 300);
+    media.show();
+    TScopedMessageRecorder messages;
+    QMediaPlayer* player = media.Player();
+    int frames = 0;
+    QObject::connect(media.Display->videoSink(), &QVideoSink::videoFrameChanged,
+                     [&](const QVideoFrame& frame) { frames += frame.isValid(); });
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        frames = 0;
+        bool played = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            player, &QMediaPlayer::playbackStateChanged, [&](QMediaPlayer::PlaybackState s) {
+                played = played || s == QMediaPlayer::PlayingState;
+            });
+        media.LoadMediaViewer(Demo("avi"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 15000))
+            << "the first frame is shown; status " << player->mediaStatus();
+        QTest::qWait(500);
+        QObject::disconnect(watch);
+        EXPECT_FALSE(played);
+        EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_EQ(player->position(), 0);
+    }
+    media.ButtonPlay->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->position() > 0; }, 15000));
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+}
+
+// The player ignores a source it already has: each open of the same invalid
+// file, by a record or by "打开", still says so once.
+TEST(MediaViewer, TheSameInvalidFileChosenAgainIsReportedAgain)
+{
+    TTestFolder folder;
+    const QString garbage =
+        folder.WriteBytes(QStringLiteral("garbage.avi"), QByteArray(4096, '\x05'));
+    TMediaViewer media;
+    TScopedMessageRecorder messages;
+    TScopedDialogAnswers dialogs;
+    const std::function<void()> opens[] = {
+        [&] { media.LoadMediaViewer(garbage); },
+        [&] { media.LoadMediaViewer(garbage); },
+        [&] {
+            dialogs.files = {garbage};
+            media.SpeedButton33Click();
+        },
+    };
+    for (const auto& open : opens) {
+        messages.Clear();
+        open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.entries.isEmpty(); }, 10000));
+        QTest::qWait(300);
+        EXPECT_EQ(messages.Texts(), QStringList{"无效的视频格式！"});
+    }
 }
 
 TEST(MediaViewer, OpenAndSaveAsCopyTheOpenedFileWhileTheDialogsStartAtTheRecordsPath)
