@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 TValueForm ValueFormOf(const TDBColumn& column)
 {
     switch (column.Class) {
@@ -104,10 +106,14 @@ QVariant CellValue(TValueForm form, const QString& cell)
     case TValueForm::Number: {
         bool ok = false;
         const double value = text.toDouble(&ok);
-        static const QRegularExpression longWhole(QStringLiteral("^[+-]?\\d{16,}$"));
-        if (ok && !longWhole.match(text).hasMatch())
-            return value;
-        break;
+        if (!ok)
+            break;
+        // More than 15 digits and nothing else: a double would lose some.
+        const QStringView digits = QStringView(text).mid(text[0] == u'+' || text[0] == u'-');
+        if (digits.size() > 15 &&
+            std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+            break;
+        return value;
     }
     case TValueForm::Date:
         if (const std::optional<QDate> date = TSystemDate::Read(text))

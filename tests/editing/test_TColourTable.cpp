@@ -108,7 +108,19 @@ TEST(SystemDate, ShortFormatReadsAndWritesTheDatabasesDates)
         {"spring 1961", std::nullopt},
         {"", std::nullopt},
         {"1958-03-12 10:00:00", std::nullopt},
+        {"2003-5-01", std::nullopt},
+        {"2003-05-1x", std::nullopt},
+        {"2003/05/01", std::nullopt},
+        {"+003-05-01", std::nullopt},
+        {"２００３-05-01", std::nullopt},
+        {"2003-00-01", std::nullopt},
+        {"0000-01-01", std::nullopt},
     };
+    // Every case reads as Qt reads the format itself.
+    for (const auto& c : cases) {
+        const QDate qt = QDate::fromString(QString::fromUtf8(c.text).trimmed(), "yyyy-MM-dd");
+        EXPECT_EQ(qt.isValid() ? std::optional<QDate>(qt) : std::nullopt, c.date) << c.text;
+    }
     for (const auto& c : cases)
         EXPECT_EQ(TSystemDate::Read(QString::fromUtf8(c.text)), c.date) << c.text;
 }
