@@ -320,6 +320,12 @@ TEST(FormQuery, DISABLED_Screenshot)
 {
     Window w;
     w.Ask("数量", ">", "0");
+    w.form->ListviewDetailColumnClick(4); // sorted by 数量, largest first
+    w.form->ListviewDetailColumnClick(4);
+    TScopedDialogAnswers answers;
+    answers.files = {w.f.Folder.Path("结果.xlsx")};
+    w.form->SpeedButtonExport->click();
+    EXPECT_TRUE(ReadXlsx(w.f.Folder.Path("结果.xlsx")).Ok);
     w.form->show();
     w.form->ComboBoxCondi->setCurrentText(">");
     QApplication::processEvents();

@@ -285,6 +285,22 @@ TEST(ReportWindow, ZoomsFitsAndStepsThroughThePagesByButtonsAndKeys)
     EXPECT_EQ(w.Preview->currentPage(), pages);
 }
 
+// Run by hand for a look at the report window, zoomed in on its second page:
+//   xvfb-run -a test_reports_windows --gtest_also_run_disabled_tests --gtest_filter=*Screenshot*
+// with SHELL_SCREENSHOT naming the picture to write (and QT_QPA_PLATFORM unset).
+TEST(ReportWindow, DISABLED_Screenshot)
+{
+    TReportWindow w(LongDocument(150), "长报表", true);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ButtonZoomIn->click();
+    w.ButtonZoomIn->click();
+    w.StepPages(1);
+    QApplication::processEvents();
+    const QString path = qEnvironmentVariable("SHELL_SCREENSHOT", "/tmp/report-window.png");
+    EXPECT_TRUE(w.grab().save(path));
+}
+
 // A long report runs over pages: every cell once, in order, the pages numbered.
 TEST(ReportPdf, ALongReportRunsOverNumberedPagesInOrder)
 {
