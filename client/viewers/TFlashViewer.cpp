@@ -21,7 +21,10 @@
 #include <algorithm>
 #include <optional>
 
-const QString TFlashViewer::Filter = QStringLiteral("Flash文件(*.swf)|*.swf");
+// The formats the player plays come first; Flash files are offered beside them.
+// (No APNG: the toolkit's image plugins here read only a PNG's first picture.)
+const QString TFlashViewer::Filter =
+    QStringLiteral("动画文件(*.gif;*.webp;*.mng)|*.gif;*.webp;*.mng|Flash文件(*.swf)|*.swf");
 
 namespace {
 const QString invalid = QStringLiteral("无效的Flash格式！");
@@ -125,6 +128,7 @@ bool TFlashViewer::SetMovie(const QString& path)
     ShockwaveFlash->setMovie(movie);
     delete movie_;
     movie_ = movie;
+    playing_ = false;
     moviePath_ = path;
     return true;
 }
@@ -133,16 +137,39 @@ void TFlashViewer::Play()
 {
     if (!movie_)
         return;
+    playing_ = true;
+    run();
+}
+
+void TFlashViewer::Stop()
+{
+    playing_ = false;
+    if (movie_ && movie_->state() == QMovie::Running)
+        movie_->setPaused(true);
+}
+
+void TFlashViewer::run()
+{
+    if (!movie_ || !playing_ || !isVisible())
+        return;
     if (movie_->state() == QMovie::Paused)
         movie_->setPaused(false);
     else if (movie_->state() == QMovie::NotRunning)
         movie_->start();
 }
 
-void TFlashViewer::Stop()
+void TFlashViewer::showEvent(QShowEvent* event)
 {
+    QWidget::showEvent(event);
+    run();
+}
+
+void TFlashViewer::hideEvent(QHideEvent* event)
+{
+    // Behind another tab the movie waits; it is still playing for the commands.
     if (movie_ && movie_->state() == QMovie::Running)
         movie_->setPaused(true);
+    QWidget::hideEvent(event);
 }
 
 void TFlashViewer::Rewind()
@@ -152,7 +179,8 @@ void TFlashViewer::Rewind()
 
 bool TFlashViewer::IsPlaying() const
 {
-    return movie_ && movie_->state() == QMovie::Running;
+    // A movie at its end has stopped by itself.
+    return movie_ && playing_ && (!isVisible() || movie_->state() == QMovie::Running);
 }
 
 int TFlashViewer::FrameNum() const

@@ -9,7 +9,7 @@ class QSpinBox;
 class QTimer;
 class TStatusStrip;
 
-// "Flash播放器": an animation player (animated GIF, APNG, WebP, MNG) with the
+// "Flash播放器": an animation player (animated GIF, WebP, MNG) with the
 // commands of the Flash control it stands in for: play, stop, rewind, frame
 // number and total frames. A file it cannot read, a .swf included, is an
 // invalid Flash file.
@@ -54,8 +54,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // Runs the movie when it is playing and its tab is shown.
+    void run();
+
     QMovie* movie_ = nullptr;
+    // Playing as the commands see it: the movie runs only while shown.
+    bool playing_ = false;
     QString moviePath_;
 };

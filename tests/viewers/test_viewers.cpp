@@ -336,8 +336,7 @@ TEST(FlashViewer, FrameCommandsPlayStopAndTheTimer)
     flash.SpeedButton21Click();
     EXPECT_EQ(flash.Movie(), copy);
     EXPECT_EQ(flash.CurrentPath(), Demo("gif"));
-    EXPECT_EQ(dialogs.asked[0],
-              (TDialogs::FileQuestion{false, Demo("gif"), "Flash文件(*.swf)|*.swf"}));
+    EXPECT_EQ(dialogs.asked[0], (TDialogs::FileQuestion{false, Demo("gif"), TFlashViewer::Filter}));
     const QString saved = folder.Path(QStringLiteral("saved.gif"));
     dialogs.files = {saved};
     flash.SpeedButton32Click();
@@ -357,6 +356,59 @@ TEST(FlashViewer, FrameCommandsPlayStopAndTheTimer)
     flash.LoadFlashViewer(QString());
     EXPECT_FALSE(flash.IsPlaying());
     EXPECT_EQ(flash.CurrentPath(), QString());
+}
+
+// A movie loaded behind another tab waits at its first frame; it runs while
+// its tab is in front and waits again while the tab is behind.
+TEST(FlashViewer, PlaysOnlyWhileItsTabIsShown)
+{
+    QTabWidget pages;
+    pages.resize(400, 300);
+    auto* front = new QWidget;
+    pages.addTab(front, QStringLiteral("基本信息"));
+    auto* flash = new TFlashViewer;
+    pages.addTab(flash, QStringLiteral("Flash播放器"));
+    pages.show();
+    TScopedMessageRecorder messages;
+    flash->LoadFlashViewer(Demo("gif"));
+    ASSERT_GT(flash->TotalFrames(), 3);
+    EXPECT_TRUE(flash->IsPlaying()) << "playing, as the control says, once it is shown";
+    QTest::qWait(600);
+    EXPECT_EQ(flash->FrameNum(), 0) << "no frames run behind another tab";
+
+    pages.setCurrentWidget(flash);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flash->FrameNum() > 0; }, 5000));
+    pages.setCurrentWidget(front);
+    const int at = flash->FrameNum();
+    QTest::qWait(600);
+    EXPECT_EQ(flash->FrameNum(), at);
+    EXPECT_TRUE(flash->IsPlaying());
+    flash->SpeedButton24Click();
+    pages.setCurrentWidget(flash);
+    QTest::qWait(600);
+    EXPECT_EQ(flash->FrameNum(), at) << "stopped stays stopped when shown";
+    EXPECT_FALSE(flash->IsPlaying());
+    EXPECT_TRUE(messages.entries.isEmpty());
+}
+
+// "打开" offers the formats the player plays beside the Flash files.
+TEST(FlashViewer, OpenOffersThePlayableFormatsBesideFlashFiles)
+{
+    const QStringList pairs = TFlashViewer::Filter.split(QLatin1Char('|'));
+    ASSERT_EQ(pairs.size() % 2, 0);
+    QStringList patterns;
+    for (int i = 1; i < pairs.size(); i += 2)
+        patterns += pairs[i].split(QLatin1Char(';'));
+    for (const char* pattern : {"*.gif", "*.webp", "*.mng", "*.swf"})
+        EXPECT_TRUE(patterns.contains(QLatin1String(pattern))) << pattern;
+    EXPECT_TRUE(TFlashViewer::Filter.contains(QStringLiteral("Flash文件(*.swf)|*.swf")));
+    // Each pattern besides *.swf names a format the player reads here.
+    const QList<QByteArray> readable = QMovie::supportedFormats();
+    for (const QString& pattern : patterns) {
+        if (pattern != QStringLiteral("*.swf")) {
+            EXPECT_TRUE(readable.contains(pattern.mid(2).toLatin1())) << pattern.toStdString();
+        }
+    }
 }
 
 TEST(PictureViewer, TogglesFlipTwiceAndRescaleWithoutReadingAgain)
