@@ -61,10 +61,15 @@ int TReportBuilder::ListFontSize(int depth)
     return qMax(5, 14 - 3 * depth);
 }
 
+QString TReportBuilder::RoleWord(int role)
+{
+    static const char16_t* const words[] = {u"总计", u"平均", u"最大", u"最小"};
+    return QString::fromUtf16(words[role]);
+}
+
 QString TReportBuilder::Line(int role, const QString& caption, const QString& value)
 {
-    static const char16_t* const labels[] = {u"】总计:", u"】平均:", u"】最大:", u"】最小:"};
-    const QString label = role < 0 ? QStringLiteral("】:") : QString::fromUtf16(labels[role]);
+    const QString label = role < 0 ? QStringLiteral("】:") : u'】' + RoleWord(role) + u':';
     return QStringLiteral("【") + caption + label + value + QStringLiteral("  ");
 }
 
@@ -342,7 +347,7 @@ bool TReportBuilder::walk(NodeId root)
 }
 
 bool TReportBuilder::figures(int t, const QString& conditionField, const QString& value,
-                             bool perChild)
+                             bool perChild, const QString& record)
 {
     const Lists& l = lists(t);
     const QStringList cols = columns(t);
@@ -369,6 +374,7 @@ bool TReportBuilder::figures(int t, const QString& conditionField, const QString
             if (captionMissing(t, i))
                 return false;
             w_.Insert(Line(role, l.captions[i], figure));
+            Figures.append({record, l.captions[i], RoleWord(role), figure});
         }
     }
     return true;
@@ -385,7 +391,7 @@ bool TReportBuilder::summary(NodeId node)
     w_.TableInsertCells();
     w_.Font(HeadFont);
     w_.FontSize(14);
-    if (!figures(d, d > 0 ? session_.KeyField(d - 1) : QString(), key, false))
+    if (!figures(d, d > 0 ? session_.KeyField(d - 1) : QString(), key, false, tree.Text(node)))
         return false;
     separator();
     if (d >= n - 1)
@@ -402,6 +408,7 @@ bool TReportBuilder::summary(NodeId node)
     w_.FontSize(11);
     const QString keyField = session_.KeyField(d);
     const int keyColumn = children.FieldIndex(keyField);
+    const int nameColumn = children.FieldIndex(session_.Catalogue.TableTreeNameOptions.value(d));
     const int total = children.RecordCount();
     int done = 0;
     for (children.First(); !children.Eof(); children.Next(), ++done) {
@@ -411,8 +418,10 @@ bool TReportBuilder::summary(NodeId node)
         bool any = false;
         if (!fieldLines(d, children, any))
             return false;
-        if (!figures(d + 1, keyField, keyColumn >= 0 ? children.AsString(keyColumn) : QString(),
-                     true))
+        const QString childKey = keyColumn >= 0 ? children.AsString(keyColumn) : QString();
+        const QString childName =
+            (nameColumn >= 0 ? children.AsString(nameColumn) : QString()) + u'(' + childKey + u')';
+        if (!figures(d + 1, keyField, childKey, true, childName))
             return false;
         separator();
     }

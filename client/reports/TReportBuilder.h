@@ -51,6 +51,16 @@ public:
 
     Outcome Build(NodeId node, TReportKind kind);
 
+    // Every figure a summary printed, in order, for a spreadsheet of them:
+    // the record it is over (the node's text, or a child's tree name and
+    // key as the tree shows them), the field's caption, the role's word
+    // ("总计", "平均", "最大", "最小") and the value as printed.
+    struct TFigure {
+        QString Record, Field, Role, Value;
+    };
+    QList<TFigure> Figures;
+    static QString RoleWord(int role);
+
     // The text standing in the title after the node's text.
     static QString TitleSuffix(TReportKind kind);
     // "制表日期：" and today's date in the short date format.
@@ -105,7 +115,8 @@ private:
     bool summary(NodeId node);
     // The field lines of the current row; `any` tells whether one was written.
     bool fieldLines(int t, const TDBQuery& row, bool& any);
-    bool figures(int t, const QString& conditionField, const QString& value, bool perChild);
+    bool figures(int t, const QString& conditionField, const QString& value, bool perChild,
+                 const QString& record);
     void separator();
     bool captionMissing(int t, int i);
     bool progress(int done, int total);

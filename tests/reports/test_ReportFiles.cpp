@@ -2,6 +2,7 @@
 // the PDF and the word processor's own conversion of the .odt through the
 // poppler tools.
 #include "ReportFixture.h"
+#include "SheetReader.h"
 #include "TUnwritable.h"
 
 #include <QDir>
@@ -77,6 +78,58 @@ TEST_P(FfdcheckReport, WritesTheTextOfTheListAndSummaryReports)
     EXPECT_EQ(lines[0], "甲二(12) 汇总报表");
     EXPECT_TRUE(lines[2].startsWith("【数量】总计:12  【数量】平均:")) << lines[2].toStdString();
     EXPECT_EQ(lines.mid(3, 3), QStringList({"", Sep, ""}));
+}
+
+TEST_P(FfdcheckReport, ASummaryGoesToASpreadsheetOneRowPerFigure)
+{
+    Reported r(GetParam());
+    for (const QString node : {"", "1", "1/12"}) {
+        SCOPED_TRACE(node.toStdString());
+        const QStringList where = node.isEmpty() ? QStringList() : QStringList{"--node", node};
+        const QString text = r.f.Folder.Path("summary.txt");
+        const QString sheet = r.f.Folder.Path("summary.xlsx");
+        ASSERT_EQ(r.report(where + QStringList{"--kind", "summary", "--out", text}).exitCode, 0);
+        const ToolRun done = r.report(where + QStringList{"--kind", "summary", "--out", sheet});
+        ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+
+        // The figure lines of the text, in order, are the rows of the sheet.
+        static const QRegularExpression figure("【([^】]*)】(总计|平均|最大|最小):(\\S*)");
+        QStringList printed;
+        for (auto m = figure.globalMatch(QString::fromUtf8(ReadAll(text))); m.hasNext();) {
+            const QRegularExpressionMatch f = m.next();
+            printed.append(f.captured(1) + '|' + f.captured(2) + '|' + f.captured(3));
+        }
+        ASSERT_FALSE(printed.isEmpty());
+        const TSheetRead read = ReadXlsx(sheet);
+        ASSERT_TRUE(read.Ok) << read.Error.toStdString();
+        ASSERT_EQ(read.Rows.size(), printed.size() + 1);
+        EXPECT_EQ(read.Rows[0], QStringList({"记录", "字段", "统计", "数值"}));
+        QStringList rows;
+        for (qsizetype i = 1; i < read.Rows.size(); ++i) {
+            const QStringList& row = read.Rows[i];
+            // A number is a number in the sheet; the text prints it as the database gave it.
+            const QString value =
+                read.Kinds[i][3] == "number" ? QString::number(row[3].toDouble(), 'g', 15) : row[3];
+            rows.append(row[1] + '|' + row[2] + '|' + value);
+            EXPECT_FALSE(row[0].isEmpty());
+        }
+        for (QString& p : printed) {
+            const QStringList parts = p.split('|');
+            bool number = false;
+            const double v = parts[2].toDouble(&number);
+            if (number)
+                p = parts[0] + '|' + parts[1] + '|' + QString::number(v, 'g', 15);
+        }
+        EXPECT_EQ(rows, printed);
+        EXPECT_TRUE(read.Kinds[1].contains("number"));
+    }
+    // The first rows are the node's own figures.
+    const TSheetRead read = ReadXlsx(r.f.Folder.Path("summary.xlsx"));
+    EXPECT_EQ(read.Rows.value(1).value(0), "甲二(12)");
+    // A list has no figures to tabulate.
+    const ToolRun list = r.report({"--kind", "list", "--out", r.f.Folder.Path("l.xlsx")});
+    EXPECT_EQ(list.exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(r.f.Folder.Path("l.xlsx")));
 }
 
 TEST_P(FfdcheckReport, WrongUseFailuresAndUnwritableFolders)

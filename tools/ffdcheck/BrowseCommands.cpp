@@ -7,6 +7,7 @@
 #include "TReportBuilder.h"
 #include "TReportRender.h"
 #include "TResultExport.h"
+#include "TXlsxWriter.h"
 
 #include <QFileInfo>
 
@@ -151,8 +152,12 @@ int RunReport(const QString& systemIni, const TReportOptions& options)
     };
     if (options.Kind != u"list" && options.Kind != u"summary")
         return wrongUse(QStringLiteral("--kind is list or summary"));
-    if (ReportRender::KindOf(options.Out) == ReportRender::FileKind::None)
-        return wrongUse(QStringLiteral("--out names a .pdf, .odt or .txt file"));
+    // A summary's figures also go to a spreadsheet, one row each.
+    const bool sheet = options.Out.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+    if (sheet && options.Kind != u"summary")
+        return wrongUse(QStringLiteral("--out FILE.xlsx takes --kind summary"));
+    if (!sheet && ReportRender::KindOf(options.Out) == ReportRender::FileKind::None)
+        return wrongUse(QStringLiteral("--out names a .pdf, .odt or .txt file (or .xlsx)"));
 
     const QString folder = folderOf(systemIni);
     TDBDataModule db(folder);
@@ -188,8 +193,26 @@ int RunReport(const QString& systemIni, const TReportOptions& options)
     if (outcome != TReportBuilder::Complete || messages.Errors > 0)
         return finish(ExitFailed);
     QString error;
-    if (!ReportRender::Save(document, session.Tree.Text(node) + TReportBuilder::TitleSuffix(kind),
-                            options.Out, error)) {
+    const QList<TReportBuilder::TFigure>& figures = builder.Figures;
+    const bool saved =
+        sheet ? TXlsxWriter::Write(
+                    options.Out,
+                    {QStringLiteral("记录"), QStringLiteral("字段"), QStringLiteral("统计"),
+                     QStringLiteral("数值")},
+                    int(figures.size()),
+                    [&](int row, int column) -> QVariant {
+                        const TReportBuilder::TFigure& f = figures[row];
+                        if (column < 3)
+                            return column == 0 ? f.Record : column == 1 ? f.Field : f.Role;
+                        bool number = false;
+                        const double value = f.Value.toDouble(&number);
+                        return number ? QVariant(value) : QVariant(f.Value);
+                    },
+                    error)
+              : ReportRender::Save(document,
+                                   session.Tree.Text(node) + TReportBuilder::TitleSuffix(kind),
+                                   options.Out, error);
+    if (!saved) {
         writeLine(stderr, QStringLiteral("ffdcheck: ") + error);
         return finish(ExitFailed);
     }

@@ -37,6 +37,7 @@ const QString Usage = QStringLiteral(
     "                                     (or write them to FILE, print the count)\n"
     "       ffdcheck report system.ini --system NAME [--node KEYS] --kind list|summary\n"
     "                     --out FILE.pdf|FILE.odt|FILE.txt [--recycle-bin]\n"
+    "                     (a summary also --out FILE.xlsx: one row per figure)\n"
     "                                     write the print command's report of a node\n"
     "       ffdcheck import-access SOURCE.mdb --to TARGET [--overwrite] [--password-file FILE]\n"
     "                                     copy an Access database's tables into TARGET:\n"
