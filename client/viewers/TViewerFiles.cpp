@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
@@ -12,6 +13,26 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether a value without a scheme reads as a web address (a host name).
+bool ReadsAsAddress(const QString& value)
+{
+    // A host name of dotted labels, the last one letters only, then perhaps a
+    // port, path or query. "www." or a third label or something after the host
+    // tells it from a bare file name such as "index.htm".
+    static const QRegularExpression address(
+        QStringLiteral(R"(^(?<host>(?:[A-Za-z0-9-]+\.)+[A-Za-z]+)(?<rest>[:/?#]\S*)?$)"));
+    const QRegularExpressionMatch match = address.match(value.trimmed());
+    if (!match.hasMatch())
+        return false;
+    const QString host = match.captured(u"host");
+    return host.startsWith(QLatin1String("www."), Qt::CaseInsensitive) || host.count(u'.') >= 2 ||
+           match.hasCaptured(u"rest");
+}
+
+} // namespace
 
 namespace ViewerFiles {
 
@@ -33,7 +54,8 @@ QString ResolveAddress(const QString& value, const QString& programFolder)
     const QUrl url(value.trimmed());
     if (url.scheme().size() > 1)
         return value;
-    return Resolve(value, programFolder);
+    const QString file = Resolve(value, programFolder);
+    return !QFileInfo::exists(file) && ReadsAsAddress(value) ? value : file;
 }
 
 bool IsRegularFile(const QString& path)

@@ -18,7 +18,9 @@ bool IsBlank(const QString& value);
 QString Resolve(const QString& value, const QString& programFolder);
 
 // The page a web field names: an address with a scheme ("http://...",
-// "file:", "about:blank") as it stands, anything else as a file (Resolve).
+// "file:", "about:blank") as it stands; a value that is no existing file and
+// reads as an address ("www.example.com") as it stands too, as the address box
+// takes it; anything else as a file (Resolve).
 QString ResolveAddress(const QString& value, const QString& programFolder);
 
 // Whether `path` names a regular file (through links): what a viewer may

@@ -183,10 +183,28 @@ TEST(ViewerFiles, RelativePathsLieInTheProgramFolderAndAddressesStayAsTheyAre)
         {"about:blank", "/opt/shell/about:blank", "about:blank"},
         {"file:///tmp/p.html", "/opt/shell/file:///tmp/p.html", "file:///tmp/p.html"},
         {"C:\\page.htm", "/opt/shell/C:\\page.htm", "/opt/shell/C:\\page.htm"},
+        // No scheme and no such file: a host name reads as an address, as it
+        // does in the address box; a file name stays a (missing) file.
+        {"www.example.com", "/opt/shell/www.example.com", "www.example.com"},
+        {" WWW.Example.com/a?b=1 ", "/opt/shell/ WWW.Example.com/a?b=1 ",
+         " WWW.Example.com/a?b=1 "},
+        {"mail.example.org", "/opt/shell/mail.example.org", "mail.example.org"},
+        {"example.org/page.htm", "/opt/shell/example.org/page.htm", "example.org/page.htm"},
+        {"example.org:8080", "/opt/shell/example.org:8080", "example.org:8080"},
+        {"Pages/index.htm", "/opt/shell/Pages/index.htm", "/opt/shell/Pages/index.htm"},
+        {"index.htm", "/opt/shell/index.htm", "/opt/shell/index.htm"},
+        {"my page.example.com", "/opt/shell/my page.example.com", "/opt/shell/my page.example.com"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ViewerFiles::Resolve(c.value, folder), c.file) << c.value.toStdString();
         EXPECT_EQ(ViewerFiles::ResolveAddress(c.value, folder), c.address) << c.value.toStdString();
+    }
+    // An existing file of that name is the file.
+    {
+        TTestFolder program;
+        program.WriteBytes("www.example.com", "<p>page</p>");
+        EXPECT_EQ(ViewerFiles::ResolveAddress(QStringLiteral("www.example.com"), program.Path()),
+                  program.Path(QStringLiteral("www.example.com")));
     }
     EXPECT_TRUE(ViewerFiles::IsBlank(QStringLiteral(" \t ")));
     EXPECT_FALSE(ViewerFiles::IsBlank(QStringLiteral(" a ")));
