@@ -804,8 +804,9 @@ void TCMainForm::ActionLookRefreshExecute()
     const NodeId node = SelectedNode();
     if (node != TBrowserSession::None) {
         session_->LoadSystem(node);
+        // The caption keeps naming the selected node: the system's name is the
+        // application's title, which has no place of its own on this desktop.
         afterLoad(session_->PruneTree());
-        setWindowTitle(session_->Tree.Text(session_->OpenSystemRoot));
     }
     ApplyScheme(instanceScheme());
     session_->Navigating = false;

@@ -53,6 +53,17 @@ TEST_P(PropertyWindow, NothingOpensOnARoot)
         w.WithPropertyWindow([&] { w.form->ActionPropertyExecute(); }, [](TPropertyForm&) {}));
 }
 
+// The caption names the selected record; refreshing keeps it.
+TEST_P(PropertyWindow, RefreshKeepsTheCaptionOfTheSelectedRecord)
+{
+    Window w(GetParam());
+    w.Select(QStringLiteral("王建国(1)"));
+    ASSERT_EQ(w.form->windowTitle(), "王建国(1)");
+    w.form->ActionLookRefresh->trigger();
+    EXPECT_EQ(w.Selected(), "王建国(1)");
+    EXPECT_EQ(w.form->windowTitle(), "王建国(1)");
+}
+
 TEST_P(PropertyWindow, ASavedRecordIsRenamedAndShownAgain)
 {
     Window w(GetParam());
