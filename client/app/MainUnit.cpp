@@ -512,8 +512,8 @@ void TCMainForm::createPanes()
     // The status panel is drawn from the search panel's background picture.
     ImageTree = PanelFind->ImageTree;
     powerStatusBar = new TStatusPanel(ImageTree, this);
-    powerStatusBar->setMinimumWidth(350);
-    statusBar()->addWidget(powerStatusBar, 1);
+    powerStatusBar->setFixedWidth(350);
+    statusBar()->addWidget(powerStatusBar);
     ListLook = std::make_unique<TListLook>(ListViewDetail, ListViewIcons, ListViewReport);
     ActionLookStyle(TListLook::LargeIcons);
 }

@@ -149,6 +149,12 @@ TEST(ViewSettings, BarTogglesFlipTheirChecksAndTheBars)
     for (QToolBar* band : form.CoolBar->Bands)
         EXPECT_FALSE(band->isHidden()) << band->objectName().toStdString();
 
+    // The status bar's painted panel is 350 pixels wide, however wide the window.
+    EXPECT_EQ(form.powerStatusBar->width(), 350);
+    form.resize(1200, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(form.powerStatusBar->width(), 350);
+
     form.ActionLookStat->trigger();
     EXPECT_TRUE(form.statusBar()->isHidden());
     form.ActionLookStat->trigger();
