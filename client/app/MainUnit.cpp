@@ -798,6 +798,14 @@ void TCMainForm::ActionFontExecute()
     }
 }
 
+QMenu* TCMainForm::createPopupMenu()
+{
+    // The caller deletes the menu; the entries stay the cool bar's.
+    auto* menu = new QMenu(this);
+    menu->addActions(CoolBar->PopupMenuTB->actions());
+    return menu;
+}
+
 void TCMainForm::ActionLookRefreshExecute()
 {
     session_->Navigating = true;

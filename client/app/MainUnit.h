@@ -176,6 +176,10 @@ public:
     QLabel* ImageX;
     QList<QLabel*> SummaryLabels;
 
+    // The menu of empty tool-bar space: the bands' own menu, not the toolkit's
+    // list of bands.
+    QMenu* createPopupMenu() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

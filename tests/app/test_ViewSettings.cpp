@@ -300,6 +300,11 @@ TEST(ViewSettings, ToolBarIconsSwitchBetweenTheLargeAndTheSmallSet)
     EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(16, 16));
     form.CoolBar->PopupMenuTBL->trigger();
     EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(32, 32));
+    // Empty space of the tool-bar area offers the bands' own menu, never the
+    // toolkit's list of bands, which could hide single bands.
+    const std::unique_ptr<QMenu> area(form.createPopupMenu());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->actions(), form.CoolBar->PopupMenuTB->actions());
     // The view button with its drop-down menu goes with the other buttons.
     auto* look = form.findChild<QToolButton*>("ToolButtonLook");
     EXPECT_EQ(look->iconSize(), QSize(32, 32));
