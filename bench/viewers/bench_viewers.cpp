@@ -98,7 +98,8 @@ struct Bare {
         player.stop();
         // Qt 6.4's setSource alone can hang while switching (TMediaSource.h).
         MediaSource::Set(&player, QUrl::fromLocalFile(r.video));
-        player.play();
+        // Opened at its first frame, as the viewer opens a record's clip.
+        player.pause();
     }
     void LoadAnimation(const Record& r)
     {
