@@ -3,6 +3,7 @@
 #include "TMessages.h"
 #include "uPieces.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
@@ -17,12 +18,12 @@ TSendCommand::TSendCommand(TPieceRunner& runner, QObject* parent) : QObject(pare
 
 TSendCommand::~TSendCommand()
 {
-    // A worker whose end was handled only returns from its thread; one still
-    // waiting for its hand-over cannot be waited for here, in the thread it
-    // waits on, and finds its hand-over dropped with this object.
+    // The hand-overs still queued are run here, each ending at once as
+    // cancelled, until every worker has returned from its thread.
+    closing_ = true;
     for (const QPointer<TFclientThread>& worker : std::as_const(workers_)) {
-        if (worker && endedPieces_ == sendPieces_)
-            worker->wait();
+        while (worker && !worker->wait(10))
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
 }
 
@@ -59,7 +60,7 @@ bool TSendCommand::Start(const QString& file, const TSendSettings& settings)
     workers_.clear();
     for (int k = 0; k < sendPieces_; ++k) {
         auto* worker =
-            new TFclientThread(MakePieceSettings(settings, sendFile_, size, k), runner_, this,
+            new TFclientThread(MakePieceSettings(settings, sendFile_, size, k), *this, this,
                                [this](int index, const TPieceEnd& end) { PieceEnded(index, end); });
         workers_.append(worker);
         worker->start();
@@ -67,8 +68,18 @@ bool TSendCommand::Start(const QString& file, const TSendSettings& settings)
     return true;
 }
 
+TPieceEnd TSendCommand::RunPiece(const TPieceSettings& settings)
+{
+    if (closing_)
+        return {TPieceOutcome::Cancelled, {}};
+    return runner_.RunPiece(settings);
+}
+
 void TSendCommand::PieceEnded(int index, const TPieceEnd& end)
 {
+    // Nothing is told of a send whose owner is going.
+    if (closing_)
+        return;
     if (index >= 0 && index < outcomes_.size())
         outcomes_[index] = end.Outcome;
     if (!end.Note.isEmpty())

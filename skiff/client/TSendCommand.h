@@ -12,7 +12,9 @@
 // The send command of the main window without its widgets: the send state,
 // the pieces' ranges, one worker per piece, the send-done handler and the
 // send log's lines. The window and the command line both drive one.
-class TSendCommand : public QObject {
+// The workers hand their pieces to the command, which runs them through the
+// runner it was given while it is open.
+class TSendCommand : public QObject, private TPieceRunner {
     Q_OBJECT
 public:
     // The stage texts of working out the pieces; nothing is split on disk.
@@ -22,7 +24,10 @@ public:
     static const QString LogSent;      // "发送成功"
 
     explicit TSendCommand(TPieceRunner& runner, QObject* parent = nullptr);
-    // Waits for the workers whose end has been handled to finish.
+    // Closes the send: a worker still waiting for its piece's turn gets it as
+    // cancelled, without a piece window, and every worker is waited for, so
+    // that none calls into the command, its runner or its owner once they are
+    // gone.
     ~TSendCommand() override;
 
     // The send of `file` once it has been chosen: checks the settings and
@@ -33,6 +38,8 @@ public:
     bool Start(const QString& file, const TSendSettings& settings);
 
     bool Sending() const { return sending_; }
+    // The send's workers, each until it has freed itself (for tests).
+    QList<QPointer<TFclientThread>> Workers() const { return workers_; }
     int SendPieces() const { return sendPieces_; }
     int EndedPieces() const { return endedPieces_; }
     QString SendFile() const { return sendFile_; }
@@ -50,10 +57,12 @@ signals:
     void SendEnded(bool whole);
 
 private:
+    TPieceEnd RunPiece(const TPieceSettings& settings) override;
     void PieceEnded(int index, const TPieceEnd& end); // the send-done handler
     void SetSending(bool sending);
 
     TPieceRunner& runner_;
+    bool closing_ = false;
     bool sending_ = false;
     int sendPieces_ = 0;  // SendPieces
     int endedPieces_ = 0; // EndedPieces

@@ -266,6 +266,40 @@ TEST(SendCommand, StopsCleanlyBeforeAnyPieceStarts)
     }
 }
 
+// Closing the window while pieces still wait for their turn: each waiting
+// piece ends at once as cancelled, without a piece window, nothing more is
+// logged, and no worker is left running to call into what is gone.
+TEST(SendCommand, ClosingWhilePiecesWaitLeavesNoWorkerRunning)
+{
+    struct TCountingRunner : TPieceRunner {
+        int runs = 0;
+        TPieceEnd RunPiece(const TPieceSettings&) override
+        {
+            ++runs;
+            return {TPieceOutcome::Succeeded, {}};
+        }
+    } runner;
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("data.bin", QByteArray(30000, 'x'));
+    TSendSettings pieces;
+    pieces.Pieces = 10;
+    for (int round = 0; round < 20; ++round) {
+        auto* command = new TSendCommand(runner);
+        QSignalSpy log(command, &TSendCommand::Log);
+        ASSERT_TRUE(command->Start(file, pieces));
+        const qsizetype linesBefore = log.size();
+        const QList<QPointer<TFclientThread>> workers = command->Workers();
+        ASSERT_EQ(workers.size(), 10);
+        delete command;
+        for (const QPointer<TFclientThread>& worker : workers)
+            EXPECT_TRUE(!worker || worker->isFinished()) << "round " << round;
+        EXPECT_EQ(log.size(), linesBefore) << "round " << round;
+        // The workers free themselves through the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(runner.runs, 0);
+}
+
 struct TDatagramCase {
     QByteArray datagram;
     TDatagramKind kind;
