@@ -60,7 +60,7 @@ TEST(MediaSource, HoldsTheNewFilesStreamsUntilSetSourceHasReturned)
             return;
         ++heldUp;
         const int before = MediaSource::HeldAnnouncements();
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(6000);
         while (MediaSource::HeldAnnouncements() == before && !deadline.hasExpired())
             QThread::msleep(10);
         announcedWhileHeld = MediaSource::HeldAnnouncements() > before;
@@ -69,12 +69,19 @@ TEST(MediaSource, HoldsTheNewFilesStreamsUntilSetSourceHasReturned)
         videoWhileInside = videoWhileInside || player.hasVideo();
     });
     for (const QString& clip : {clips.a, clips.b}) {
-        inside = true;
-        heldUp = 0;
+        // Now and then the decoder announces its stream before the hold has
+        // begun, and such a load tests nothing: the file is loaded again until
+        // an announcement was held, a few times at most.
         announcedWhileHeld = false;
-        MediaSource::Set(&player, QUrl::fromLocalFile(clip));
-        inside = false;
-        ASSERT_GT(heldUp, 0) << "setSource no longer reports the new source before it returns";
+        for (int attempt = 0; attempt < 5 && !announcedWhileHeld; ++attempt) {
+            if (attempt > 0)
+                player.setSource(QUrl());
+            inside = true;
+            heldUp = 0;
+            MediaSource::Set(&player, QUrl::fromLocalFile(clip));
+            inside = false;
+            ASSERT_GT(heldUp, 0) << "setSource no longer reports the new source before it returns";
+        }
         ASSERT_TRUE(announcedWhileHeld)
             << clip.toStdString() << ": no stream announced while setSource was held up";
         EXPECT_FALSE(videoWhileInside) << clip.toStdString();
