@@ -1,5 +1,6 @@
 #include "TDBDataModule.h"
 
+#include "DataLog.h"
 #include "TConnectString.h"
 #include "TDBQuery.h"
 #include "TMessages.h"
@@ -153,6 +154,7 @@ void TDBDataModule::disconnect()
 
 bool TDBDataModule::Connect(const QString& connectString)
 {
+    requestedConnectString_ = connectString;
     if (IsConnected() && connectString == currentConnectString_)
         return true;
     disconnect();
@@ -187,6 +189,8 @@ bool TDBDataModule::Connect(const QString& connectString)
         }
     }
     if (!ok) {
+        qCInfo(lcData).noquote() << "cannot connect to" << TConnectString::Masked(connectString)
+                                 << "--" << logSafe(lastError_);
         // An Access file cannot be opened at all: say how to import it instead.
         TMessages::Instance().Error(parsed.AccessFile().isEmpty() ? ConnectFailedText
                                                                   : parsed.Error());
@@ -194,7 +198,20 @@ bool TDBDataModule::Connect(const QString& connectString)
     }
     currentConnectString_ = connectString;
     ++openCount_;
+    qCDebug(lcData).noquote() << "connected to" << TConnectString::Masked(connectString);
     return true;
+}
+
+QString TDBDataModule::logSafe(const QString& text) const
+{
+    // One line each: drivers put their own name on a line of its own.
+    QString safe = text.simplified();
+    const TConnectString parsed = TConnectString::Parse(requestedConnectString_, programFolder_);
+    for (const TConnectString::Pair& p : parsed.Pairs()) {
+        if (TConnectString::IsPasswordKey(p.key) && !p.value.isEmpty())
+            safe.replace(p.value, QStringLiteral("***"));
+    }
+    return safe;
 }
 
 void TDBDataModule::report(Failure failure, const QString& statement)
@@ -202,6 +219,11 @@ void TDBDataModule::report(Failure failure, const QString& statement)
     const QString& text = failure == Failure::Read    ? ReadFailedText
                           : failure == Failure::Write ? WriteFailedText
                                                       : ColumnsFailedText;
+    const char* what = failure == Failure::Read    ? "reading"
+                       : failure == Failure::Write ? "writing"
+                                                   : "reading the columns";
+    qCInfo(lcData).noquote() << what << "failed:" << statement << "--" << logSafe(lastError_)
+                             << "-- on" << TConnectString::Masked(requestedConnectString_);
     TMessages::Instance().Error(text + statement + u'\n');
 }
 
@@ -244,6 +266,7 @@ bool TDBDataModule::run(QSqlQuery& q, const QString& statement, const QVariantLi
         return false;
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    qCDebug(lcData).noquote() << "running" << statement << "with" << values.size() << "parameters";
     bool ok;
     if (values.isEmpty()) {
         ok = q.exec(statement);
@@ -427,12 +450,17 @@ bool TDBDataModule::acceptColumns(const QString& table, const QList<TDBColumn>& 
 {
     columns.clear();
     if (read.isEmpty()) {
+        qCInfo(lcData).noquote() << "table" << table << "has no columns on"
+                                 << TConnectString::Masked(requestedConnectString_);
         TMessages::Instance().Warning(QStringLiteral("表 ") + table +
                                       QStringLiteral(" 没有任何字段!"));
         return true;
     }
     for (const TDBColumn& c : read) {
         if (c.Class == TColumnClass::Unknown) {
+            qCInfo(lcData).noquote() << "column" << c.Name << "of table" << table
+                                     << "has a type no data operation knows:" << c.DeclaredType
+                                     << "on" << TConnectString::Masked(requestedConnectString_);
             TMessages::Instance().Error(QStringLiteral("表 ") + table + QStringLiteral(" 的字段 ") +
                                         c.Name +
                                         QStringLiteral(" 的类型定义未知,不能进行数据操作"));
@@ -568,6 +596,8 @@ bool TDBDataModule::InsertRows(const QString& connectString, const QString& tabl
                               places.join(u',') + u')';
     for (QStringList& row : rows) {
         if (row.size() < columns.size()) {
+            qCInfo(lcData).noquote() << "a row of" << row.size() << "values for the"
+                                     << columns.size() << "columns of table" << table;
             TMessages::Instance().Error(IncompleteRowText);
             return false;
         }

@@ -116,7 +116,12 @@ public:
 
 private:
     enum class Failure { Read, Write, Columns };
+    // The error box naming the statement, and the log line with what the box
+    // leaves out.
     void report(Failure failure, const QString& statement);
+    // A driver's message for the log: the passwords of the connection string
+    // the operation named never appear in it, even where the driver repeats them.
+    QString logSafe(const QString& text) const;
     // True for a text of one statement; otherwise false with lastError_ set.
     bool singleStatement(const QString& statement);
     // The reason for an operation that found ADOC closed.
@@ -150,6 +155,8 @@ private:
     QString connectionName_;
     QSqlDatabase ADOC;
     QString currentConnectString_;
+    // The string the operation under way named, for the log.
+    QString requestedConnectString_;
     bool inTransaction_ = false;
     int openCount_ = 0;
     int rowsAffected_ = 0;
