@@ -1,9 +1,12 @@
 #include "TSkiffHost.h"
 
+#include "SkiffServerLog.h"
 #include "TMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 const QString TSkiffHost::FolderLine =
     QStringLiteral("==接收文件在和本软件同目录的MyFiles目录下==");
@@ -43,6 +46,10 @@ void TSkiffHost::Start()
     // A folder that is not the user's own is refused: the program then runs
     // without receiving, as when the port is taken.
     if (const std::optional<QString> refused = CheckReceivedFolder(folder_)) {
+        const QFileInfo folder(folder_);
+        qCInfo(lcSkiffServer).noquote()
+            << "receiving is off: the folder" << folder_ << "links to" << folder.symLinkTarget()
+            << "and belongs to user" << folder.ownerId() << "where Skiff runs as" << ::geteuid();
         TMessages::Instance().Warning(*refused, QStringLiteral("接收文件"));
         return;
     }

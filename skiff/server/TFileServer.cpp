@@ -1,5 +1,6 @@
 #include "TFileServer.h"
 
+#include "SkiffServerLog.h"
 #include "TFileServerThread.h"
 #include "uPieces.h"
 
@@ -7,7 +8,9 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,17 +32,24 @@ private:
     std::function<void(qintptr)> accepted_;
 };
 
-// The peer's address as text, an IPv4 address in dotted form.
-QString PeerAddress(qintptr descriptor)
+struct TPeer {
+    QString address; // an IPv4 address in dotted form
+    quint16 port = 0;
+};
+
+TPeer PeerOf(qintptr descriptor)
 {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return {};
     QHostAddress peer(reinterpret_cast<sockaddr*>(&address));
+    const in_port_t port = address.ss_family == AF_INET6
+                               ? reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port
+                               : reinterpret_cast<const sockaddr_in*>(&address)->sin_port;
     bool ok = false;
     const quint32 ipv4 = peer.toIPv4Address(&ok);
-    return ok ? QHostAddress(ipv4).toString() : peer.toString();
+    return {ok ? QHostAddress(ipv4).toString() : peer.toString(), ntohs(port)};
 }
 
 } // namespace
@@ -89,6 +99,8 @@ bool TFileServer::Start(const QString& folder, quint16 port, const QHostAddress&
     // Room in the queue for as many connections as are served at once.
     listener->setListenBacklogSize(MaxConnections);
     if (!listener->listen(address, port)) {
+        qCInfo(lcSkiffServer).noquote() << "cannot listen on" << address.toString() << "port"
+                                        << port << "--" << listener->errorString();
         delete listener;
         return false;
     }
@@ -145,16 +157,17 @@ void TFileServer::ServerSocketFileSvrListen()
 
 void TFileServer::ServerSocketFileSvrGetThread(qintptr descriptor)
 {
-    const QString peer = PeerAddress(descriptor);
+    const TPeer peer = PeerOf(descriptor);
     if (threads_.size() >= MaxConnections ||
-        peerConnections_.value(peer) >= MaxConnectionsPerPeer) {
-        Refuse(descriptor, peer);
+        peerConnections_.value(peer.address) >= MaxConnectionsPerPeer) {
+        Refuse(descriptor, peer.address, peer.port);
         return;
     }
     const quint64 id = nextId_++;
-    auto* thread = new TFileServerThread(descriptor, peer, folder_, &state_, waitMs_);
+    auto* thread =
+        new TFileServerThread(descriptor, peer.address, peer.port, folder_, &state_, waitMs_);
     threads_.insert(id, thread);
-    ++peerConnections_[peer];
+    ++peerConnections_[peer.address];
     connect(thread, &QThread::finished, this, [this, id] { ServerSocketFileSvrThreadEnd(id); });
     thread->start();
 }
@@ -166,12 +179,16 @@ static QString RefusedSince(int refused, const QString& unit)
                        : QString();
 }
 
-void TFileServer::Refuse(qintptr descriptor, const QString& peer)
+void TFileServer::Refuse(qintptr descriptor, const QString& peer, quint16 port)
 {
     ::close(static_cast<int>(descriptor));
     const std::optional<int> refused = reports_.Due(QStringLiteral("connect ") + peer);
     if (!refused)
         return;
+    qCInfo(lcSkiffServer).noquote()
+        << "closed a connection from" << peer + u':' + QString::number(port)
+        << "at once:" << threads_.size() << "connections running," << peerConnections_.value(peer)
+        << "of them from" << peer << "-- refused since the last report:" << *refused;
     emit ReceiveLog(QStringLiteral("连接过多：同时最多%1个连接，每个地址最多%2个；来自%3的新连接被"
                                    "立即关闭")
                         .arg(MaxConnections)
@@ -229,6 +246,9 @@ void TFileServer::NotWhole(const TMergeDecision& decision)
     // A new attempt is always a new round, so these pieces can never be used:
     // kept, they would only fill the disk with files the user does not see.
     DeletePieces(PiecePaths(decision));
+    qCInfo(lcSkiffServer).noquote()
+        << "file" << SafeText(decision.FileName) << "from" << decision.Peer << "not whole; deleted"
+        << SafeText(decision.PieceFiles.join(QStringLiteral(", ")));
     emit ReceiveLog(QStringLiteral("来自%1的文件“%2”未完整接收：%3块中只有%4块完整到达，未合并；"
                                    "已收到的文件块已删除")
                         .arg(decision.Peer, decision.MergedName)
@@ -288,6 +308,10 @@ void TFileServer::Merged(quint64 id, const TMergeDecision& decision, const TMerg
         const QStringList pieces = PiecePaths(decision);
         for (const QString& piece : pieces)
             bytes += QFileInfo(piece).size();
+        qCInfo(lcSkiffServer).noquote()
+            << "merging" << SafeText(decision.FileName) << "from" << decision.Peer
+            << "failed:" << result.error
+            << "-- pieces kept:" << SafeText(pieces.join(QStringLiteral(", ")));
         emit ReceiveLog(QStringLiteral("合并失败：%1；%2个文件块共%3字节以隐藏文件留在“%4”中，"
                                        "24小时后删除")
                             .arg(result.error)

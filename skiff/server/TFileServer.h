@@ -111,7 +111,7 @@ private:
     void Merge(const TMergeDecision& decision);
     void Merged(quint64 id, const TMergeDecision& decision, const TMergeResult& result);
     void ReportAbandoned();
-    void Refuse(qintptr descriptor, const QString& peer);
+    void Refuse(qintptr descriptor, const QString& peer, quint16 port);
     void ReportRefusal(const QString& peer, const QString& why);
 
     struct TMerge {

@@ -1,5 +1,6 @@
 #include "TFileServerThread.h"
 
+#include "SkiffServerLog.h"
 #include "uSocketCommon.h"
 
 #include <QElapsedTimer>
@@ -16,10 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
-TFileServerThread::TFileServerThread(qintptr descriptor, const QString& peer, const QString& folder,
-                                     TReceiveState* state, int waitMs, QObject* parent)
-    : QThread(parent), descriptor_(descriptor), peer_(peer), folder_(folder), state_(state),
-      waitMs_(waitMs)
+TFileServerThread::TFileServerThread(qintptr descriptor, const QString& peer, quint16 peerPort,
+                                     const QString& folder, TReceiveState* state, int waitMs,
+                                     QObject* parent)
+    : QThread(parent), descriptor_(descriptor), peer_(peer), peerPort_(peerPort), folder_(folder),
+      state_(state), waitMs_(waitMs)
 {
 }
 
@@ -90,6 +92,8 @@ void TFileServerThread::run()
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
 
+    const QString from = peer_ + u':' + QString::number(peerPort_);
+    qCDebug(lcSkiffServer).noquote() << "connection from" << from;
     const std::unique_ptr<TSocketData> data = NewSocketData();
     TReceiverConnection connection;
     connection.Data = data.get();
@@ -107,14 +111,21 @@ void TFileServerThread::run()
     QByteArray pending;
     std::vector<char> buffer(65536);
     bool open = true;
+    bool refused = false;
+    QString ended = QStringLiteral("after the final code");
     while (open && !isInterruptionRequested()) {
         const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
         if (n < 0 && errno == EINTR)
             continue;
         // The peer closed, nothing came within the wait, or the connection
         // was cut off or broke.
-        if (n <= 0)
+        if (n <= 0) {
+            ended = n == 0 ? QStringLiteral("closed by the peer")
+                    : errno == EAGAIN || errno == EWOULDBLOCK
+                        ? QStringLiteral("silent for the wait")
+                        : qt_error_string(errno);
             break;
+        }
         if (pending.isEmpty())
             sincePartStarted.start();
         pending.append(buffer.data(), n);
@@ -126,21 +137,40 @@ void TFileServerThread::run()
             sincePartStarted.start();
             if (IsPieceDataWritten(reply.answer))
                 sinceData.start();
+            // The first refusal of a connection, with what the receive log
+            // leaves out: the port, the code refused, the name on the wire.
+            if (!refused && reply.answer.size() == HeaderSize &&
+                ParseHeader(reply.answer) == CodeReceiverFailed) {
+                refused = true;
+                qCInfo(lcSkiffServer).noquote()
+                    << "answered" << int(CodeReceiverFailed) << "to" << reply.code << "from" << from
+                    << "piece" << SafeText(data->PieceName) << "--"
+                    << (connection.Refusal.isEmpty()
+                            ? QStringLiteral(
+                                  "data not announced, beyond the size announced, or not written")
+                            : connection.Refusal);
+            }
             // A failed send marks the connection closed; nothing is raised.
-            if (!reply.answer.isEmpty())
-                open = SendAll(fd, reply.answer);
+            if (!reply.answer.isEmpty() && !SendAll(fd, reply.answer)) {
+                open = false;
+                ended = QStringLiteral("sending failed: ") + qt_error_string(errno);
+            }
             if (reply.final)
                 open = false;
         }
         if ((!pending.isEmpty() && sincePartStarted.hasExpired(waitMs)) ||
-            sinceData.hasExpired(qint64(DataWaits) * waitMs))
+            sinceData.hasExpired(qint64(DataWaits) * waitMs)) {
+            ended = QStringLiteral("too slow");
             break;
+        }
         // Half a message: acknowledge it at once. A relay that cuts messages
         // into parts holds the rest back until the first part is acknowledged,
         // and a delayed acknowledgement would cost every message tens of ms.
         if (open && !pending.isEmpty())
             ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     }
+    qCDebug(lcSkiffServer).noquote()
+        << "connection from" << from << "ended:" << (isInterruptionRequested() ? "cut off" : ended);
     ResetSocketData(*data);
     {
         QMutexLocker lock(&cutMutex_);

@@ -18,9 +18,11 @@ class TFileServerThread : public QThread {
 public:
     static constexpr int DataWaits = 10;
 
-    // `peer`: the sending peer's address, which its rounds are kept under.
-    TFileServerThread(qintptr descriptor, const QString& peer, const QString& folder,
-                      TReceiveState* state, int waitMs, QObject* parent = nullptr);
+    // `peer`: the sending peer's address, which its rounds are kept under;
+    // `peerPort` its port, for the log.
+    TFileServerThread(qintptr descriptor, const QString& peer, quint16 peerPort,
+                      const QString& folder, TReceiveState* state, int waitMs,
+                      QObject* parent = nullptr);
     ~TFileServerThread() override;
 
     // Cuts the connection off from any thread: a blocked wait returns at once
@@ -39,6 +41,7 @@ protected:
 private:
     const qintptr descriptor_;
     const QString peer_;
+    const quint16 peerPort_;
     const QString folder_;
     TReceiveState* const state_;
     const int waitMs_;

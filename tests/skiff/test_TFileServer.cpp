@@ -6,8 +6,10 @@
 #include "RawSkiffClient.h"
 #include "RawSockets.h"
 #include "SkiffBytes.h"
+#include "SkiffServerLog.h"
 #include "TFileServer.h"
 #include "TFileServerThread.h"
+#include "TLogCapture.h"
 #include "TestFiles.h"
 #include "TestTiming.h"
 #include "uPieces.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <sys/socket.h>
 #include <thread>
@@ -539,6 +542,61 @@ TEST_F(FileServer, OneHostTakesOnlyItsShareAndOthersStillSend)
     ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 0; }));
     for (std::thread& t : holders)
         t.join();
+}
+
+// Refusals write one line of the server's log each, with what the receive
+// log leaves out: the peer's port, the code refused and the reason.
+TEST_F(FileServer, RefusalsAreLoggedWithThePeersPort)
+{
+    const QString category = "shell.skiff.server";
+    {
+        TLogCapture log;
+        std::vector<int> idle;
+        for (int i = 0; i < TFileServer::MaxConnectionsPerPeer; ++i)
+            idle.push_back(ConnectRaw(server_.Port(), "127.0.0.3"));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return server_.RunningConnections() == TFileServer::MaxConnectionsPerPeer; }));
+        const int beyond = ConnectRaw(server_.Port(), "127.0.0.3");
+        sockaddr_in own{};
+        socklen_t length = sizeof own;
+        ASSERT_EQ(::getsockname(beyond, reinterpret_cast<sockaddr*>(&own), &length), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ClosedByPeer(beyond); }));
+        const QStringList lines = log.Texts(category, QtInfoMsg);
+        ASSERT_EQ(lines.size(), 1) << log.Dump().toStdString();
+        EXPECT_TRUE(lines[0].startsWith(
+            QString("closed a connection from 127.0.0.3:%1 at once: 16 connections running, 16 "
+                    "of them from 127.0.0.3")
+                .arg(ntohs(own.sin_port))))
+            << lines[0].toStdString();
+        ::close(beyond);
+        for (int fd : idle)
+            ::close(fd);
+        ASSERT_TRUE(PumpUntil([&] { return server_.RunningConnections() == 0; }));
+    }
+    TLogCapture log;
+    std::vector<TRawPiece> pieces = Pieces("hostile", Pattern(1500, 45), 1);
+    pieces[0].name = "..";
+    EXPECT_EQ(Send(pieces)[0].answers.value(2), "9005");
+    const QStringList lines = log.Texts(category, QtInfoMsg);
+    ASSERT_EQ(lines.size(), 1) << log.Dump().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("answered 9005 to 1003 from 127.0.0.1:"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("piece .. -- 文件名不可用")) << lines[0].toStdString();
+}
+
+TEST_F(FileServer, WithoutRulesTheServerWritesNothingBelowWarnings)
+{
+    if (TLogCapture::RulesFromEnvironment())
+        GTEST_SKIP() << "QT_LOGGING_RULES or QT_LOGGING_CONF is set";
+    EXPECT_TRUE(lcSkiffServer().isWarningEnabled());
+    EXPECT_FALSE(lcSkiffServer().isInfoEnabled());
+    EXPECT_FALSE(lcSkiffServer().isDebugEnabled());
+    TLogCapture log(TLogCapture::Rules::Default);
+    std::vector<TRawPiece> pieces = Pieces("hostile", Pattern(1500, 45), 1);
+    pieces[0].name = "..";
+    EXPECT_EQ(Send(pieces)[0].answers.value(2), "9005");
+    EXPECT_EQ(log_, QStringList{"拒绝来自127.0.0.1的文件块：文件名不可用"});
+    EXPECT_TRUE(log.Lines().isEmpty()) << log.Dump().toStdString();
 }
 
 TEST_F(FileServer, APeerSendingNowAndThenCannotHoldAConnection)

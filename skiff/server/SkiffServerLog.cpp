@@ -1,0 +1,3 @@
+#include "SkiffServerLog.h"
+
+Q_LOGGING_CATEGORY(lcSkiffServer, "shell.skiff.server", QtWarningMsg)
