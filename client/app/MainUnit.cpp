@@ -99,6 +99,7 @@ TCMainForm::TCMainForm(const QString& programPath, const QStringList& arguments,
     setFont(face);
     setWindowIcon(QPixmap::fromImage(TArtwork::ProductIcon()));
     FontDialogFont.setPixelSize(11);
+    FontDialogColour = palette().color(QPalette::WindowText);
     settings_ = TDesktopSettings::Read();
     createActions();
     createMenus();
@@ -792,9 +793,11 @@ void TCMainForm::ActionBcolorExecute()
 void TCMainForm::ActionFontExecute()
 {
     // The dialog starts from its own last choice, not from the list's font.
-    if (const std::optional<QFont> font = TDialogs::Instance().ChooseFont(FontDialogFont, this)) {
-        FontDialogFont = *font;
-        ListLook->SetFont(*font);
+    if (const std::optional<TFontChoice> choice =
+            TDialogs::Instance().ChooseFont({FontDialogFont, FontDialogColour}, this)) {
+        FontDialogFont = choice->Font;
+        FontDialogColour = choice->Colour;
+        ListLook->SetFont(choice->Font, choice->Colour);
     }
 }
 

@@ -111,8 +111,10 @@ public:
     // Colour and font of the record list, from their dialogs.
     void ActionBcolorExecute();
     void ActionFontExecute();
-    // The font dialog's own last choice, where it starts.
+    // The font dialog's own last choice, where it starts: the font and the
+    // colour of its text (at first the system's colour of window text).
     QFont FontDialogFont = QFont(QStringLiteral("MS Sans Serif"));
+    QColor FontDialogColour;
     // Dresses the bars and pictures in a scheme (-1: the system's colours).
     void ApplyScheme(int index);
     int Scheme = -1;

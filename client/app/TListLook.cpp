@@ -84,10 +84,14 @@ void TListLook::SetBackground(const QColor& colour)
     }
 }
 
-void TListLook::SetFont(const QFont& font)
+void TListLook::SetFont(const QFont& font, const QColor& colour)
 {
-    icons_->setFont(font);
-    report_->setFont(font);
+    for (QWidget* list : {static_cast<QWidget*>(icons_), static_cast<QWidget*>(report_)}) {
+        list->setFont(font);
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Text, colour);
+        list->setPalette(palette);
+    }
 }
 
 QColor TListLook::Background() const
@@ -98,4 +102,9 @@ QColor TListLook::Background() const
 QFont TListLook::Font() const
 {
     return report_->font();
+}
+
+QColor TListLook::FontColour() const
+{
+    return report_->palette().color(QPalette::Text);
 }

@@ -22,13 +22,15 @@ public:
     void SetRowSelect(bool on);
     void SetGrid(bool on);
     void SetBackground(const QColor& colour);
-    void SetFont(const QFont& font);
+    // The font of the items' text, and the colour that text is written in.
+    void SetFont(const QFont& font, const QColor& colour);
 
     Style CurrentStyle() const { return style_; }
     bool RowSelect() const { return rowSelect_; }
     bool Grid() const { return grid_; }
     QColor Background() const;
     QFont Font() const;
+    QColor FontColour() const;
 
 private:
     QStackedWidget* stack_;

@@ -1,8 +1,9 @@
 #include "TDialogs.h"
 
+#include "TFontColourDialog.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
 
 namespace {
 TDialogs* installed = nullptr;
@@ -60,13 +61,12 @@ std::optional<QString> TStandardDialogs::AskFile(const FileQuestion& question, Q
     return path;
 }
 
-std::optional<QFont> TStandardDialogs::ChooseFont(const QFont& initial, QWidget* parent)
+std::optional<TFontChoice> TStandardDialogs::ChooseFont(const TFontChoice& initial, QWidget* parent)
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent);
-    if (!ok)
+    TFontColourDialog dialog(initial, parent);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return font;
+    return dialog.Choice();
 }
 
 std::optional<QString> TScopedDialogAnswers::AskFile(const FileQuestion& question, QWidget*)
@@ -76,9 +76,10 @@ std::optional<QString> TScopedDialogAnswers::AskFile(const FileQuestion& questio
     return files.isEmpty() ? std::nullopt : files.takeFirst();
 }
 
-std::optional<QFont> TScopedDialogAnswers::ChooseFont(const QFont&, QWidget*)
+std::optional<TFontChoice> TScopedDialogAnswers::ChooseFont(const TFontChoice& initial, QWidget*)
 {
     ++fontQuestions;
+    fontStarts.append(initial);
     return fonts.isEmpty() ? std::nullopt : fonts.takeFirst();
 }
 

@@ -9,11 +9,19 @@
 
 class QWidget;
 
+// A font with the colour its text is written in, as the font dialog chooses
+// them together.
+struct TFontChoice {
+    QFont Font;
+    QColor Colour;
+    bool operator==(const TFontChoice&) const = default;
+};
+
 // The file, colour and font dialogs of both programs (the property window's
 // file and colour, Skiff's file to send, the viewers' open and save dialogs,
-// the record list's colour and font), behind one small interface so that tests
-// can answer them. The program uses the standard
-// dialogs; tests install a TScopedDialogAnswers.
+// the record list's colour and its font with the font's colour), behind one small interface so that
+// tests can answer them. The program uses the standard dialogs; tests install a
+// TScopedDialogAnswers.
 class TDialogs {
 public:
     virtual ~TDialogs() = default;
@@ -36,8 +44,9 @@ public:
     };
     // The file the user confirmed; nothing when the user cancelled.
     virtual std::optional<QString> AskFile(const FileQuestion& question, QWidget* parent) = 0;
-    // A font chosen by the user, starting from `initial`; nothing when cancelled.
-    virtual std::optional<QFont> ChooseFont(const QFont& initial, QWidget* parent) = 0;
+    // A font and its colour chosen by the user, starting from `initial`;
+    // nothing when cancelled.
+    virtual std::optional<TFontChoice> ChooseFont(const TFontChoice& initial, QWidget* parent) = 0;
 
     // The installed instance; the standard dialogs until something is installed.
     static TDialogs& Instance();
@@ -51,7 +60,8 @@ public:
     std::optional<QString> OpenFileName(QWidget* parent) override;
     std::optional<QColor> ChooseColour(const QColor& initial, QWidget* parent) override;
     std::optional<QString> AskFile(const FileQuestion& question, QWidget* parent) override;
-    std::optional<QFont> ChooseFont(const QFont& initial, QWidget* parent) override;
+    // The font dialog with the colour beside the font (TFontColourDialog).
+    std::optional<TFontChoice> ChooseFont(const TFontChoice& initial, QWidget* parent) override;
 
     // The dialog's filter for a "|"-separated list of description and
     // pattern pairs: "desc (*.a *.b)" entries, one a line.
@@ -71,11 +81,13 @@ public:
     std::optional<QColor> ChooseColour(const QColor& initial, QWidget* parent) override;
     // Answered from `files` too; the questions asked are kept in `asked`.
     std::optional<QString> AskFile(const FileQuestion& question, QWidget* parent) override;
-    std::optional<QFont> ChooseFont(const QFont& initial, QWidget* parent) override;
+    // Answered from `fonts`; where each question started is kept in `fontStarts`.
+    std::optional<TFontChoice> ChooseFont(const TFontChoice& initial, QWidget* parent) override;
 
     QList<std::optional<QString>> files;
     QList<std::optional<QColor>> colours;
-    QList<std::optional<QFont>> fonts;
+    QList<std::optional<TFontChoice>> fonts;
+    QList<TFontChoice> fontStarts;
     QList<FileQuestion> asked;
     int fileQuestions = 0;
     int colourQuestions = 0;

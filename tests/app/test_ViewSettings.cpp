@@ -7,6 +7,7 @@
 #include "TDBDataModule.h"
 #include "TDialogs.h"
 #include "TFlashViewer.h"
+#include "TFontColourDialog.h"
 #include "TListLook.h"
 #include "TMessages.h"
 #include "TNotepadViewer.h"
@@ -14,8 +15,11 @@
 #include "TViewerPages.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QFontDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -271,12 +275,107 @@ TEST(ViewSettings, ColourAndFontComeFromTheirDialogsAndCancelChangesNothing)
     QFont chosen(QStringLiteral("WenQuanYi Zen Hei"));
     chosen.setPixelSize(17);
     chosen.setItalic(true);
-    dialogs.fonts = {chosen};
+    const QColor navy(0, 0, 160);
+    dialogs.fonts = {TFontChoice{chosen, navy}};
     form.ActionFont->trigger();
     EXPECT_EQ(dialogs.fontQuestions, 2);
     EXPECT_EQ(form.ListViewIcons->font(), chosen);
     EXPECT_EQ(form.ListViewReport->font(), chosen);
-    EXPECT_EQ(form.FontDialogFont, chosen) << "the next dialog starts from it";
+    for (QWidget* list :
+         {static_cast<QWidget*>(form.ListViewIcons), static_cast<QWidget*>(form.ListViewReport)})
+        EXPECT_EQ(list->palette().color(QPalette::Text), navy);
+    EXPECT_EQ(form.ListLook->FontColour(), navy);
+    EXPECT_EQ(form.ListLook->Background(), QColor(10, 200, 30)) << "the background stays";
+    form.ActionFont->trigger(); // cancelled
+    EXPECT_EQ(form.ListLook->FontColour(), navy);
+    // Each dialog starts from the last choice: first the system's text colour.
+    ASSERT_EQ(dialogs.fontStarts.size(), 3);
+    EXPECT_EQ(dialogs.fontStarts[0].Colour, form.palette().color(QPalette::WindowText));
+    EXPECT_EQ(dialogs.fontStarts[2], (TFontChoice{chosen, navy}));
+}
+
+namespace {
+
+// The program's own dialogs, but the colour step answered for the person.
+class ColourAnswered : public TStandardDialogs {
+public:
+    ColourAnswered() : previous_(TDialogs::Install(this)) {}
+    ~ColourAnswered() override { TDialogs::Install(previous_); }
+    std::optional<QColor> ChooseColour(const QColor&, QWidget*) override { return colour; }
+    std::optional<QColor> colour;
+
+private:
+    TDialogs* previous_;
+};
+
+// How many pixels of `image` lie within a small distance of `colour`.
+int PixelsNear(const QImage& image, const QColor& colour)
+{
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                40)
+                ++near;
+        }
+    return near;
+}
+
+} // namespace
+
+// The font button's hint is "字体颜色": its dialog chooses the text's colour
+// with the font, and the list writes its items in it.
+TEST(ViewSettings, TheFontDialogChoosesTheColourOfTheTextToo)
+{
+    MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
+    TCMainForm& form = *w.form;
+    form.resize(900, 600);
+    form.show();
+    form.ActionLookDetail->trigger();
+    const QColor red(200, 10, 30);
+    QWidget* list = form.ListViewReport->viewport();
+    ASSERT_EQ(PixelsNear(list->grab().toImage(), red), 0);
+
+    ColourAnswered dialogs;
+    dialogs.colour = red;
+    const bool shown = WithModal<QDialog>([&] { form.ActionFont->trigger(); },
+                                          [&](QDialog& dialog) {
+                                              auto* colour =
+                                                  dialog.findChild<QToolButton*>("ColourButton");
+                                              ASSERT_NE(colour, nullptr) << "no colour to choose";
+                                              colour->click();
+                                              dialog.accept();
+                                          });
+    EXPECT_TRUE(shown);
+    QApplication::processEvents();
+    EXPECT_GT(PixelsNear(list->grab().toImage(), red), 10) << "the items' text is not red";
+    EXPECT_EQ(form.FontDialogColour, red);
+
+    // The dialog itself: it starts from the font and colour it is given, its
+    // sample shows the colour, and a cancelled colour step keeps the colour.
+    QFont song(QStringLiteral("WenQuanYi Zen Hei"));
+    song.setPointSize(14);
+    TFontColourDialog dialog({song, red});
+    EXPECT_EQ(dialog.Choice().Font.family(), song.family());
+    EXPECT_EQ(dialog.Choice().Colour, red);
+    ASSERT_NE(dialog.Sample, nullptr);
+    EXPECT_EQ(dialog.Sample->palette().color(QPalette::Text), red);
+    dialogs.colour = QColor(0, 128, 0);
+    dialog.ColourButton->click();
+    EXPECT_EQ(dialog.Choice().Colour, QColor(0, 128, 0));
+    EXPECT_EQ(dialog.Sample->palette().color(QPalette::Text), QColor(0, 128, 0));
+    dialogs.colour.reset();
+    dialog.ColourButton->click();
+    EXPECT_EQ(dialog.Choice().Colour, QColor(0, 128, 0));
+    song.setPointSize(20);
+    dialog.FontPart->setCurrentFont(song);
+    EXPECT_EQ(dialog.Choice().Font.pointSize(), 20);
+    // Cancelled, the program's dialog chooses nothing.
+    EXPECT_TRUE(WithModal<QDialog>([&] {
+        EXPECT_EQ(TDialogs::Instance().ChooseFont({song, red}, &form), std::nullopt);
+    }));
 }
 
 TEST(ViewSettings, ToolBarIconsSwitchBetweenTheLargeAndTheSmallSet)
