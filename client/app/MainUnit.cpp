@@ -1001,7 +1001,7 @@ void TCMainForm::ApplyScheme(int index)
     Scheme = index;
     TSchemeTargets targets;
     targets.bands = CoolBar->TiledBands();
-    targets.images = {ImageTree, ImageX};
+    targets.images = QList<QLabel*>{ImageTree, ImageX} + CoolBar->Images;
     targets.repaint = {TreeView, powerStatusBar};
     ::ApplyScheme(index, targets);
 }

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QStyle>
 #include <QToolBar>
@@ -58,6 +60,31 @@ void DressCommands(TCMainForm& form)
     for (int i = 0; i < schemes.size(); ++i)
         schemes[i]->setIcon(CommandIcons::Scheme(TSkins::Schemes().value(i).skin));
 }
+
+// Keeps a panel's background picture stretched over the panel: the band's
+// area inside its layout's margins, where the buttons lie, so that the band's
+// tile still frames it.
+class TPanelPicture : public QObject {
+public:
+    TPanelPicture(QToolBar* band, QLabel* picture) : QObject(band), picture_(picture)
+    {
+        band->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The band's layout has taken the new size by the time its filters
+        // see the event.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            auto* band = static_cast<QToolBar*>(watched);
+            picture_->setGeometry(band->layout()->contentsRect());
+        }
+        return false;
+    }
+
+private:
+    QLabel* picture_;
+};
 
 } // namespace
 
@@ -150,6 +177,13 @@ TCoolBar::TCoolBar(TCMainForm& form) : QObject(&form), toolBarSetting_(form.Acti
     for (int i = 0; i < panels.size(); ++i) {
         QToolBar* band = form.addToolBar(QStringLiteral("Panel%1").arg(i));
         band->setObjectName(QStringLiteral("Panel%1").arg(i));
+        // Not in the band's layout: it lies under the buttons.
+        auto* image = new QLabel(band);
+        image->setObjectName(QStringLiteral("Image%1").arg(i));
+        image->setScaledContents(true);
+        image->lower();
+        new TPanelPicture(band, image);
+        Images.append(image);
         for (const Button& b : panels[i]) {
             auto* button = new QToolButton(band);
             button->setObjectName(QLatin1String(b.name));

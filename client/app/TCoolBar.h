@@ -4,6 +4,7 @@
 #include <QObject>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -29,6 +30,10 @@ public:
     // The bands that wear the scheme's bar tile: all but the picture band.
     QList<QWidget*> TiledBands() const;
 
+    // The background pictures of the quick-button panels, `Image0` ...
+    // `Image5`: each lies under its panel's buttons, stretched over the
+    // panel; the scheme gives them their picture.
+    QList<QLabel*> Images;
     QToolBar* ToolBar;
     QToolButton* ToolButtonEditFind;
     QAction* ToolButtonHome;

@@ -11,6 +11,7 @@
 #include "TListLook.h"
 #include "TMessages.h"
 #include "TNotepadViewer.h"
+#include "TSkins.h"
 #include "TTextEditor.h"
 #include "TViewerPages.h"
 
@@ -411,6 +412,57 @@ TEST(ViewSettings, ToolBarIconsSwitchBetweenTheLargeAndTheSmallSet)
     form.CoolBar->PopupMenuTBS->trigger();
     EXPECT_EQ(look->iconSize(), QSize(16, 16));
     EXPECT_EQ(look->toolButtonStyle(), back->toolButtonStyle());
+}
+
+// Each quick-button panel wears the scheme's background picture, stretched
+// over the panel under its buttons, inside the band's tile.
+TEST(ViewSettings, QuickButtonPanelsWearTheSchemesPictureStretched)
+{
+    MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
+    TCMainForm& form = *w.form;
+    form.resize(1100, 600);
+    form.show();
+    QApplication::processEvents();
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    for (int scheme : {0, 1}) {
+        SCOPED_TRACE(scheme);
+        const TSkins::Gradient gradient = TSkins::BackgroundGradient(scheme);
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            auto* band = form.findChild<QToolBar*>(QStringLiteral("Panel%1").arg(i));
+            ASSERT_NE(band, nullptr);
+            auto* image = band->findChild<QLabel*>(QStringLiteral("Image%1").arg(i));
+            ASSERT_NE(image, nullptr) << "the panel has no picture";
+            EXPECT_EQ(image->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+                      TSkins::Background(scheme).convertToFormat(QImage::Format_RGB32));
+            // Over the whole panel: every button on it, inside the band.
+            const QRect panel = image->geometry();
+            EXPECT_TRUE(band->rect().contains(panel));
+            for (QToolButton* button : band->findChildren<QToolButton*>()) {
+                if (button->isVisible()) {
+                    EXPECT_TRUE(panel.contains(button->geometry()))
+                        << button->objectName().toStdString();
+                }
+            }
+            // Painted stretched: the picture's first row at the panel's top,
+            // its last at the panel's bottom, the buttons drawn over it.
+            const QImage shown = band->grab().toImage();
+            const int x = panel.left() + 1;
+            EXPECT_LT(distance(shown.pixelColor(x, panel.top()), gradient.top), 30);
+            EXPECT_LT(distance(shown.pixelColor(x, panel.bottom()), gradient.bottom), 30);
+        }
+        form.ActionColor2->trigger();
+        QApplication::processEvents();
+    }
+    form.ActionColor4->trigger();
+    for (int i = 0; i < 6; ++i) {
+        auto* image = form.findChild<QLabel*>(QStringLiteral("Image%1").arg(i));
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->pixmap().isNull()) << i;
+    }
 }
 
 TEST(ViewSettings, DesktopButtonsLaunchAndTheExitButtonCloses)
