@@ -1,5 +1,7 @@
 #include "TStandardOptions.h"
 
+#include <QHash>
+
 #include <cstdio>
 
 namespace {
@@ -48,6 +50,64 @@ int UsageError(const QString& program, const QString& problem, const QString& us
     Print(stderr, program + QStringLiteral(": ") + problem);
     Print(stderr, usage);
     return ExitUsage;
+}
+
+TOptions::TOptions(const QStringList& flags, const QStringList& valued, bool operands)
+    : valued_(valued.begin(), valued.end()), operands_(operands)
+{
+    for (const QString& name : flags)
+        parser_.addOption(QCommandLineOption(name));
+    for (const QString& name : valued)
+        parser_.addOption(QCommandLineOption(name, QString(), name.toUpper()));
+}
+
+bool TOptions::Parse(const QStringList& arguments)
+{
+    wrong_.clear();
+    missingValue_ = false;
+    const bool parsed = parser_.parse(QStringList{QString()} + arguments);
+    // The arguments must be exactly what the parser found, in order: each
+    // option as "--name" (followed by its value), each operand as itself.
+    // The first argument that is not is the wrong one.
+    const QStringList names = parser_.optionNames();
+    const QStringList operands = parser_.positionalArguments();
+    QHash<QString, qsizetype> valuesTaken;
+    qsizetype nextName = 0, nextOperand = 0;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (nextName < names.size() && argument == QStringLiteral("--") + names[nextName]) {
+            const QString& name = names[nextName++];
+            if (!valued_.contains(name))
+                continue;
+            const QStringList values = parser_.values(name);
+            qsizetype& taken = valuesTaken[name];
+            if (taken < values.size() && i + 1 < arguments.size() &&
+                arguments[i + 1] == values[taken]) {
+                ++taken;
+                ++i;
+                continue;
+            }
+            wrong_ = argument;
+            missingValue_ = i + 1 == arguments.size();
+            return false;
+        }
+        if (operands_ && nextOperand < operands.size() && argument == operands[nextOperand] &&
+            !IsOption(argument)) {
+            ++nextOperand;
+            continue;
+        }
+        wrong_ = argument;
+        return false;
+    }
+    if (!parsed)
+        wrong_ = parser_.errorText();
+    return parsed;
+}
+
+bool TOptions::Repeated() const
+{
+    const QStringList names = parser_.optionNames();
+    return QSet<QString>(names.begin(), names.end()).size() != names.size();
 }
 
 } // namespace TStandardOptions

@@ -29,11 +29,12 @@ int main(int argc, char** argv)
     // The web viewer's engine shares the window system's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    // The toolkit has taken its own options (-platform, -style, ...) by now.
-    for (const QString& argument : app.arguments().mid(1))
-        if (TStandardOptions::IsOption(argument))
-            return TStandardOptions::UsageError(
-                QStringLiteral("Client"), QStringLiteral("unknown option ") + argument, Usage);
+    // The toolkit has taken its own options (-platform, -style, ...) by now;
+    // what is left are operands, of which a first "R" opens the recycle bin.
+    TStandardOptions::TOptions options({}, {}, true);
+    if (!options.Parse(app.arguments().mid(1)))
+        return TStandardOptions::UsageError(
+            QStringLiteral("Client"), QStringLiteral("unknown option ") + options.Wrong(), Usage);
     InstallChineseTranslation(app);
     TMessageBoxes messages;
     TMessages::Install(&messages);
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
 
     // Creation order: the main window, the reading-data window, the database
     // module; the main window's creation must not touch the database.
-    TCMainForm form(QApplication::applicationFilePath(), app.arguments().mid(1));
+    TCMainForm form(QApplication::applicationFilePath(), options.Positional());
     TInitMSGFORM reading;
     TDBDataModule db(form.ProgramFolder);
     form.SetCompanions(&reading, &db);

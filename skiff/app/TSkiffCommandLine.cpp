@@ -101,20 +101,6 @@ private:
     struct sigaction oldTerm_ {};
 };
 
-// The values of "--name value" options; nothing when an option is unknown or has no value.
-std::optional<QHash<QString, QString>> Options(const QStringList& arguments,
-                                               const QStringList& known)
-{
-    QHash<QString, QString> options;
-    for (qsizetype i = 0; i < arguments.size(); i += 2) {
-        if (!known.contains(arguments[i]) || i + 1 >= arguments.size() ||
-            options.contains(arguments[i]))
-            return std::nullopt;
-        options.insert(arguments[i], arguments[i + 1]);
-    }
-    return options;
-}
-
 int UsageError(const QString& what)
 {
     return TStandardOptions::UsageError(QStringLiteral("skiff"), what, SkiffUsage());
@@ -150,25 +136,25 @@ int Send(const QStringList& arguments)
     if (arguments.isEmpty() || arguments[0].startsWith("--"))
         return UsageError(QStringLiteral("send needs a file"));
     const QString file = QFileInfo(arguments[0]).absoluteFilePath();
-    const auto options =
-        Options(arguments.mid(1), {"--to", "--pieces", "--proxy", "--user", "--password-file"});
-    if (!options)
+    TStandardOptions::TOptions options({}, {"to", "pieces", "proxy", "user", "password-file"});
+    // Each option is given once.
+    if (!options.Parse(arguments.mid(1)) || options.Repeated())
         return UsageError(QStringLiteral("unknown or incomplete option"));
-    if (!options->contains("--to"))
+    if (!options.IsSet("to"))
         return UsageError(QStringLiteral("send needs --to ADDRESS"));
     if (!QFileInfo(file).isFile())
         return UsageError(QStringLiteral("no such file: ") + arguments[0]);
 
     TSendSettings settings;
-    settings.PeerAddress = options->value("--to");
-    if (options->contains("--pieces")) {
+    settings.PeerAddress = options.Value("to");
+    if (options.IsSet("pieces")) {
         bool ok = false;
-        settings.Pieces = options->value("--pieces").toInt(&ok);
+        settings.Pieces = options.Value("pieces").toInt(&ok);
         if (!ok)
             return UsageError(QStringLiteral("--pieces takes a number from 1 to 10"));
     }
-    if (options->contains("--proxy")) {
-        const QString proxy = options->value("--proxy");
+    if (options.IsSet("proxy")) {
+        const QString proxy = options.Value("proxy");
         const qsizetype colon = proxy.lastIndexOf(u':');
         if (colon <= 0)
             return UsageError(QStringLiteral("--proxy takes HOST:PORT"));
@@ -188,16 +174,16 @@ int Send(const QStringList& arguments)
             settings.ProxyAddress = *address;
         }
     }
-    if (options->contains("--user") != options->contains("--password-file"))
+    if (options.IsSet("user") != options.IsSet("password-file"))
         return UsageError(QStringLiteral("--user and --password-file go together"));
-    if (options->contains("--user")) {
+    if (options.IsSet("user")) {
         if (!settings.UseProxy)
             return UsageError(QStringLiteral("--user needs --proxy"));
-        const std::optional<QString> password = ReadPassword(options->value("--password-file"));
+        const std::optional<QString> password = ReadPassword(options.Value("password-file"));
         if (!password)
             return UsageError(QStringLiteral("cannot read the password file"));
         settings.Authenticate = true;
-        settings.UserName = options->value("--user");
+        settings.UserName = options.Value("user");
         settings.Password = *password;
     }
 
@@ -222,25 +208,25 @@ int Send(const QStringList& arguments)
 
 int Receive(const QStringList& arguments, const QString& programFolder)
 {
-    const auto options = Options(arguments, {"--folder", "--timeout", "--from"});
-    if (!options)
+    TStandardOptions::TOptions options({}, {"folder", "timeout", "from"});
+    if (!options.Parse(arguments) || options.Repeated())
         return UsageError(QStringLiteral("unknown or incomplete option"));
     QString from;
-    if (options->contains("--from")) {
-        const std::optional<quint32> ip = ParseDottedIPv4(options->value("--from"));
+    if (options.IsSet("from")) {
+        const std::optional<quint32> ip = ParseDottedIPv4(options.Value("from"));
         if (!ip)
             return UsageError(QStringLiteral("--from takes a dotted IPv4 address"));
         from = QHostAddress(*ip).toString();
     }
     std::optional<double> timeout;
-    if (options->contains("--timeout")) {
+    if (options.IsSet("timeout")) {
         bool ok = false;
-        timeout = options->value("--timeout").toDouble(&ok);
+        timeout = options.Value("timeout").toDouble(&ok);
         if (!ok || *timeout <= 0 || *timeout > 86400 * 365)
             return UsageError(QStringLiteral("--timeout takes a number of seconds"));
     }
-    const QString folder = options->contains("--folder")
-                               ? QFileInfo(options->value("--folder")).absoluteFilePath()
+    const QString folder = options.IsSet("folder")
+                               ? QFileInfo(options.Value("folder")).absoluteFilePath()
                                : TProgramFolders::ReceivedFilesFolder(programFolder);
     if (!MakeSureOfFolder(folder)) {
         Print(stderr, QStringLiteral("skiff: cannot make the folder ") + folder);

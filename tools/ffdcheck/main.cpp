@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -70,91 +71,71 @@ void print(const QByteArray& json)
     std::fwrite(json.constData(), 1, json.size(), stdout);
 }
 
+// Reads a command's options; the usage error's status when one is wrong.
+std::optional<int> readOptions(TStandardOptions::TOptions& options, const QStringList& rest)
+{
+    if (options.Parse(rest))
+        return std::nullopt;
+    return usage(options.MissingValue() ? options.Wrong() + " needs a value"
+                                        : "unknown option: " + options.Wrong());
+}
+
 // The options of report: "--name value" pairs and the flag --recycle-bin.
 int report(const QString& file, const QStringList& rest)
 {
-    TReportOptions options;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QString& option = rest[i];
-        if (option == "--recycle-bin") {
-            options.RecycleBin = true;
-            continue;
-        }
-        QString* value = option == "--system" ? &options.System
-                         : option == "--node" ? &options.Node
-                         : option == "--kind" ? &options.Kind
-                         : option == "--out"  ? &options.Out
-                                              : nullptr;
-        if (!value)
-            return usage(qPrintable("unknown option: " + option));
-        if (i + 1 >= rest.size())
-            return usage(qPrintable(option + " needs a value"));
-        *value = rest[++i];
-    }
-    if (options.System.isEmpty() || options.Kind.isEmpty() || options.Out.isEmpty())
+    TStandardOptions::TOptions options({"recycle-bin"}, {"system", "node", "kind", "out"});
+    if (const auto wrong = readOptions(options, rest))
+        return *wrong;
+    TReportOptions report;
+    report.RecycleBin = options.IsSet("recycle-bin");
+    report.System = options.Value("system");
+    report.Node = options.Value("node");
+    report.Kind = options.Value("kind");
+    report.Out = options.Value("out");
+    if (report.System.isEmpty() || report.Kind.isEmpty() || report.Out.isEmpty())
         return usage("report needs --system, --kind and --out");
-    return RunReport(file, options);
+    return RunReport(file, report);
 }
 
-// The options of tree and query: "--name value" pairs and the flag --recycle-bin.
+// The options of tree (the flag --recycle-bin) and query ("--name value"
+// pairs besides).
 int browse(const QString& command, const QString& file, const QStringList& rest)
 {
     if (command == "report")
         return report(file, rest);
-    TQueryOptions options;
-    bool system = false, table = false, field = false;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QString& option = rest[i];
-        if (option == "--recycle-bin") {
-            options.RecycleBin = true;
-            continue;
-        }
-        const QStringList valued{"--system", "--table", "--field", "--op", "--value", "--out"};
-        if (command != "query" || !valued.contains(option))
-            return usage("unknown option: " + option);
-        if (i + 1 >= rest.size())
-            return usage(option + " needs a value");
-        const QString& value = rest[++i];
-        if (option == "--system")
-            options.System = value, system = true;
-        else if (option == "--table")
-            options.Table = value, table = true;
-        else if (option == "--field")
-            options.Field = value, field = true;
-        else if (option == "--op")
-            options.Op = value;
-        else if (option == "--out")
-            options.Out = value;
-        else
-            options.Value = value;
-    }
-    if (command == "tree")
-        return RunTree(file, options.RecycleBin);
-    if (!system || !table || !field)
+    const bool query = command == "query";
+    TStandardOptions::TOptions options(
+        {"recycle-bin"},
+        query ? QStringList{"system", "table", "field", "op", "value", "out"} : QStringList{});
+    if (const auto wrong = readOptions(options, rest))
+        return *wrong;
+    if (!query)
+        return RunTree(file, options.IsSet("recycle-bin"));
+    if (!options.IsSet("system") || !options.IsSet("table") || !options.IsSet("field"))
         return usage("query needs --system, --table and --field");
-    return RunQuery(file, options);
+    TQueryOptions q;
+    q.RecycleBin = options.IsSet("recycle-bin");
+    q.System = options.Value("system");
+    q.Table = options.Value("table");
+    q.Field = options.Value("field");
+    if (options.IsSet("op"))
+        q.Op = options.Value("op");
+    q.Value = options.Value("value");
+    q.Out = options.Value("out");
+    return RunQuery(file, q);
 }
 
 // import-access SOURCE --to TARGET [--overwrite] [--password-file FILE]
 int importAccess(const QString& source, const QStringList& rest)
 {
+    TStandardOptions::TOptions given({"overwrite"}, {"to", "password-file"});
+    if (const auto wrong = readOptions(given, rest))
+        return *wrong;
     TAccessImport::Options options;
     options.Source = source;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QString& option = rest[i];
-        if (option == "--overwrite") {
-            options.Overwrite = true;
-            continue;
-        }
-        QString* value = option == "--to"              ? &options.Target
-                         : option == "--password-file" ? &options.PasswordFile
-                                                       : nullptr;
-        if (!value)
-            return usage("unknown option: " + option);
-        if (i + 1 >= rest.size())
-            return usage(option + " needs a value");
-        *value = rest[++i];
-    }
+    options.Overwrite = given.IsSet("overwrite");
+    options.Target = given.Value("to");
+    options.PasswordFile = given.Value("password-file");
     if (options.Target.isEmpty())
         return usage("import-access needs --to TARGET");
     auto line = [](FILE* stream) {
@@ -175,37 +156,30 @@ int importAccess(const QString& source, const QStringList& rest)
 // new-system system.ini --name N --connection C --tables T0,T1 [--key T=C]... [--name-field T=C]...
 int newSystem(const QString& systemIni, const QStringList& rest)
 {
+    TStandardOptions::TOptions given({"add-recflag"},
+                                     {"name", "connection", "tables", "key", "name-field"});
+    if (const auto wrong = readOptions(given, rest))
+        return *wrong;
     TNewSystem::Options options;
     options.SystemIni = systemIni;
-    bool name = false, connection = false;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QString& option = rest[i];
-        if (option == "--add-recflag") {
-            options.AddRecFlag = true;
-            continue;
-        }
-        const QStringList valued{"--name", "--connection", "--tables", "--key", "--name-field"};
-        if (!valued.contains(option))
-            return usage("unknown option: " + option);
-        if (i + 1 >= rest.size())
-            return usage(option + " needs a value");
-        const QString& value = rest[++i];
-        if (option == "--name") {
-            options.Name = value, name = true;
-        } else if (option == "--connection") {
-            options.Connection = value, connection = true;
-        } else if (option == "--tables") {
-            options.Tables = value.split(u',');
-            for (QString& t : options.Tables)
-                t = t.trimmed();
-        } else {
+    options.AddRecFlag = given.IsSet("add-recflag");
+    options.Name = given.Value("name");
+    options.Connection = given.Value("connection");
+    if (given.IsSet("tables")) {
+        options.Tables = given.Value("tables").split(u',');
+        for (QString& t : options.Tables)
+            t = t.trimmed();
+    }
+    for (const QString& option : QStringList{"key", "name-field"}) {
+        auto& map = option == "key" ? options.Keys : options.NameFields;
+        for (const QString& value : given.Values(option)) {
             const qsizetype eq = value.indexOf(u'=');
             if (eq <= 0 || eq == value.size() - 1)
-                return usage(option + " takes TABLE=COLUMN, not " + value);
-            auto& map = option == "--key" ? options.Keys : options.NameFields;
+                return usage("--" + option + " takes TABLE=COLUMN, not " + value);
             map.insert(value.left(eq).trimmed(), value.mid(eq + 1).trimmed());
         }
     }
+    const bool name = given.IsSet("name"), connection = given.IsSet("connection");
     if (!name || !connection || options.Tables.isEmpty())
         return usage("new-system needs --name, --connection and --tables");
     TDBDataModule module(QFileInfo(systemIni).absolutePath() + '/');
