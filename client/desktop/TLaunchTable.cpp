@@ -143,16 +143,42 @@ QString ResolveCaseless(const QString& path, bool& folderMissing)
 
 } // namespace
 
-TLaunchResolver::TLaunchResolver(const QString& programFolder, const QStringList& searchPath)
-    : programFolder_(programFolder), searchPath_(searchPath)
+TLaunchResolver::TLaunchResolver(const QString& programFolder, const QStringList& searchPath,
+                                 const QString& toolFolder)
+    : programFolder_(programFolder), searchPath_(searchPath), toolFolder_(toolFolder)
 {
 }
 
 TLaunchResolver TLaunchResolver::ForThisProgram()
 {
     const QString path = qEnvironmentVariable("PATH");
-    return TLaunchResolver(QCoreApplication::applicationDirPath(),
-                           path.split(u':', Qt::SkipEmptyParts));
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    return TLaunchResolver(programFolder, path.split(u':', Qt::SkipEmptyParts),
+                           TProgramFolders::ClientFolder(programFolder));
+}
+
+std::optional<int> TLaunchResolver::OpenerFailure(int exitCode)
+{
+    // xdg-open: 2 the file is missing, 3 no program or tool for it, 4 the
+    // program for it failed (gio's "no application is registered" comes
+    // this way), 5 no permission to read it.
+    switch (exitCode) {
+    case 2:
+    case 3:
+    case 4:
+        return TLaunchError::FileNotFound;
+    case 5:
+        return TLaunchError::NoPermission;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString TLaunchResolver::KeepOpenScript()
+{
+    // The program and its arguments come as the script's own arguments
+    // ("$0" "$@"), never as text the shell would read.
+    return QStringLiteral("\"$0\" \"$@\"; exec \"${SHELL:-/bin/sh}\"");
 }
 
 QString TLaunchResolver::HelpPagePath()
@@ -214,7 +240,10 @@ TLaunchPlan TLaunchResolver::Mapped(int entry, const QStringList& parameters) co
         const QString program = FindOnPath(mapping.names);
         if (program.isEmpty() || !FindTerminal(terminal, executeOption))
             return Failure(TLaunchError::FileNotFound);
-        return Run(terminal, QStringList{executeOption, program} + arguments);
+        // A diagnostic's terminal must not close as soon as it has ended.
+        return Run(terminal, QStringList{executeOption, QStringLiteral("/bin/sh"),
+                                         QStringLiteral("-c"), KeepOpenScript(), program} +
+                                 arguments);
     }
     case Target::HelpPage: {
         // Beside the program, or where an installed program's data lies.
@@ -282,16 +311,22 @@ TLaunchPlan TLaunchResolver::ForPath(const QString& command, const QStringList& 
 
 TLaunchPlan TLaunchResolver::ForName(const QString& command, const QStringList& arguments) const
 {
-    // A project tool "calc.exe" is the program "calc": beside Client first,
-    // then wherever the search path finds it.
+    // A project tool "calc.exe" is the program "calc": in the folder of the
+    // systems' files first (an installed Client's user data folder, beside
+    // "Projects" and "Plus"), then beside Client, then wherever the search
+    // path finds it.
     const bool programIntended = EndsWithExe(command);
     const QString stem = programIntended ? command.chopped(4) : command;
     if (stem.isEmpty())
         return Failure(TLaunchError::FileNotFound);
-    bool folderMissing = false;
-    const QString beside = ResolveCaseless(QDir(programFolder_).filePath(stem), folderMissing);
-    if (!beside.isEmpty())
-        return ForFile(beside, arguments, programIntended);
+    for (const QString& folder : {toolFolder_, programFolder_}) {
+        if (folder.isEmpty())
+            continue;
+        bool folderMissing = false;
+        const QString found = ResolveCaseless(QDir(folder).filePath(stem), folderMissing);
+        if (!found.isEmpty())
+            return ForFile(found, arguments, programIntended);
+    }
     const QString onPath = FindOnPath({stem});
     if (!onPath.isEmpty())
         return ForFile(onPath, arguments, programIntended);

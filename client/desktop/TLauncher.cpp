@@ -32,11 +32,42 @@ std::optional<int> TDesktopLauncher::Launch(const QString& command, const QStrin
     const TLaunchPlan plan = resolver_.Resolve(command, parameters);
     if (plan.kind == TLaunchPlan::Kind::Failed)
         return plan.errorCode;
+    if (plan.kind == TLaunchPlan::Kind::Document)
+        return open(plan);
     // The resolver has checked the file, its permission and its format; a
     // start that fails all the same (a script's interpreter missing, say)
     // could not execute the file.
     if (!QProcess::startDetached(plan.program, plan.arguments))
         return TLaunchError::NotExecutable;
+    return std::nullopt;
+}
+
+std::optional<int> TDesktopLauncher::open(const TLaunchPlan& plan)
+{
+    // Not parented: an opener still running when the program ends is left
+    // to run, as a detached start would be. It goes once it has ended.
+    auto* opener = new QProcess;
+    opener->setProgram(plan.program);
+    opener->setArguments(plan.arguments);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    std::shared_ptr<int> running = runningOpeners_;
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, running](int exitCode, QProcess::ExitStatus status) {
+                         --*running;
+                         opener->deleteLater();
+                         if (status != QProcess::NormalExit)
+                             return;
+                         if (const std::optional<int> code =
+                                 TLaunchResolver::OpenerFailure(exitCode))
+                             ReportLaunchFailure(*code);
+                     });
+    opener->start();
+    if (!opener->waitForStarted()) {
+        delete opener;
+        return TLaunchError::NotExecutable;
+    }
+    ++*running;
     return std::nullopt;
 }
 
@@ -96,5 +127,10 @@ QString LaunchErrorText(int code)
 void RunProgram(const QString& command, const QString& parameters)
 {
     if (const std::optional<int> code = TLauncher::Instance().Launch(command, parameters))
-        TMessages::Instance().Information(LaunchErrorText(*code));
+        ReportLaunchFailure(*code);
+}
+
+void ReportLaunchFailure(int code)
+{
+    TMessages::Instance().Information(LaunchErrorText(code));
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // The one way the program starts programs and opens documents and
@@ -29,7 +30,9 @@ public:
 
 // Starts programs with QProcess::startDetached and an argument list, and
 // opens documents and addresses with xdg-open, after TLaunchResolver's table.
-// Never through a shell.
+// Never through a shell. The opener answers only once it has found (or not)
+// a program for the document, so its start counts as success; when it ends
+// having opened nothing, ReportLaunchFailure says so then.
 class TDesktopLauncher : public TLauncher {
 public:
     // The program's own folder and the search path of the environment.
@@ -38,8 +41,15 @@ public:
 
     std::optional<int> Launch(const QString& command, const QString& parameters) override;
 
+    // Openers started and not ended yet.
+    int RunningOpeners() const { return *runningOpeners_; }
+
 private:
+    std::optional<int> open(const TLaunchPlan& plan);
+
     TLaunchResolver resolver_;
+    // Shared with the openers, which may outlive the launcher.
+    std::shared_ptr<int> runningOpeners_ = std::make_shared<int>(0);
 };
 
 // Keeps every launch and answers with `result`.
@@ -77,3 +87,5 @@ QString LaunchErrorText(int code);
 // Starts `command` with `parameters` through the installed launcher; a
 // failed start shows LaunchErrorText(code) in an information box.
 void RunProgram(const QString& command, const QString& parameters = {});
+// The information box of a failed start.
+void ReportLaunchFailure(int code);

@@ -30,6 +30,15 @@ TLaunchPlan Failed(int code)
     return plan;
 }
 
+// A terminal's arguments for `program` run in it, the terminal kept open after.
+QStringList KeptOpen(const QString& executeOption, const QString& program,
+                     const QStringList& arguments)
+{
+    return QStringList{executeOption, QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                       TLaunchResolver::KeepOpenScript(), program} +
+           arguments;
+}
+
 std::string Describe(const TLaunchPlan& plan)
 {
     return std::to_string(static_cast<int>(plan.kind)) + " " + plan.program.toStdString() + " [" +
@@ -99,10 +108,11 @@ TEST(TLaunchResolver, WindowsNamesMapToTheirCounterparts)
     ExpectPlan(resolver, QStringLiteral("NOTEPAD.EXE"), {}, Program(gedit));
     // A terminal; the prompt takes no parameters here.
     ExpectPlan(resolver, QStringLiteral("command.com"), QStringLiteral("/c dir"), Program(xterm));
-    // traceroute inside a terminal, its parameters as its own arguments.
+    // traceroute inside a terminal that stays open, its parameters as its
+    // own arguments.
     ExpectPlan(resolver, QStringLiteral("traceroute.exe"), QStringLiteral("192.0.2.1 -n"),
-               Program(xterm, {QStringLiteral("-e"), traceroute, QStringLiteral("192.0.2.1"),
-                               QStringLiteral("-n")}));
+               Program(xterm, KeptOpen(QStringLiteral("-e"), traceroute,
+                                       {QStringLiteral("192.0.2.1"), QStringLiteral("-n")})));
     ExpectPlan(resolver, QStringLiteral("shell.chm"), {},
                Document(opener, QFileInfo(help).absoluteFilePath()));
     ExpectPlan(resolver, QStringLiteral("Shell.CHM"), {},
@@ -110,8 +120,9 @@ TEST(TLaunchResolver, WindowsNamesMapToTheirCounterparts)
 
     // The first terminal of the preference list wins, with its own option.
     const QString gnome = f.AddFile(QStringLiteral("path/gnome-terminal"), Script, true);
-    ExpectPlan(resolver, QStringLiteral("traceroute.exe"), QStringLiteral("host"),
-               Program(gnome, {QStringLiteral("--"), traceroute, QStringLiteral("host")}));
+    ExpectPlan(
+        resolver, QStringLiteral("traceroute.exe"), QStringLiteral("host"),
+        Program(gnome, KeptOpen(QStringLiteral("--"), traceroute, {QStringLiteral("host")})));
     const QString debian = f.AddFile(QStringLiteral("path/x-terminal-emulator"), Script, true);
     ExpectPlan(resolver, QStringLiteral("command.com"), {}, Program(debian));
 }
@@ -151,7 +162,7 @@ TEST(TLaunchResolver, MissingCounterpartsAreMissingFiles)
     // tracepath stands in when traceroute is not there.
     const QString tracepath = f.AddFile(QStringLiteral("path/tracepath"), Script, true);
     ExpectPlan(resolver, QStringLiteral("traceroute.exe"), QStringLiteral("host"),
-               Program(xterm, {QStringLiteral("-e"), tracepath, QStringLiteral("host")}));
+               Program(xterm, KeptOpen(QStringLiteral("-e"), tracepath, {QStringLiteral("host")})));
 }
 
 TEST(TLaunchResolver, AddressesOpenWithTheDesktop)
@@ -181,6 +192,17 @@ TEST(TLaunchResolver, ProjectToolsAreLookedUpWithoutTheEnding)
     ExpectPlan(resolver, QStringLiteral("CALC.EXE"), {}, Program(beside));
     // Only the ending ".exe" is dropped.
     ExpectPlan(resolver, QStringLiteral("calc.com"), {}, Failed(TLaunchError::FileNotFound));
+
+    // An installed Client: its systems' folder (the user's data folder,
+    // beside "Projects" and "Plus") comes before the program's own.
+    const TLaunchResolver installed(f.ProgramFolder(), {f.PathFolder()}, f.Path("data"));
+    ExpectPlan(installed, QStringLiteral("calc.exe"), {}, Program(beside));
+    const QString own = f.AddFile(QStringLiteral("data/Calc"), Script, true);
+    ExpectPlan(installed, QStringLiteral("calc.exe"), QStringLiteral("1"),
+               Program(own, {QStringLiteral("1")}));
+    QFile::remove(beside);
+    QFile::remove(own);
+    ExpectPlan(installed, QStringLiteral("calc.exe"), {}, Program(onPath));
 }
 
 TEST(TLaunchResolver, WindowsPathsOfThePropertyButtons)

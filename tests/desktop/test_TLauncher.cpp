@@ -4,8 +4,10 @@
 #include "TLaunchCommands.h"
 #include "TMessages.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,59 @@ TEST(TDesktopLauncher, FailedStartsShowTheirCodesText)
         EXPECT_FALSE(messages.entries.first().text.isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(f.Path(QStringLiteral("bin/Plus/locked.args"))));
+}
+
+// "网络探测" starts the route tracer without a host: it only prints how it
+// is used and ends. Its terminal stays open on the user's shell, so that the
+// words can be read and the tracer run again with a host.
+TEST(TDesktopLauncher, TheRouteTracersTerminalStaysOpenAfterTheTracerEnds)
+{
+    TLaunchFixture f;
+    // A terminal that runs what follows its option, as xterm -e does.
+    f.AddFile(QStringLiteral("path/xterm"), "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n",
+              true);
+    const QString tracer = f.AddRecorder(QStringLiteral("path/traceroute"));
+    // The user's shell notes that it came, and whether the tracer had ended.
+    const QString came = f.Path(QStringLiteral("shell.came"));
+    const QString shell = f.AddFile(QStringLiteral("shell"),
+                                    "#!/bin/sh\nif [ -f '" + QFile::encodeName(tracer) +
+                                        ".args' ]; then echo after > '" + QFile::encodeName(came) +
+                                        ".part'; else echo before > '" + QFile::encodeName(came) +
+                                        ".part'; fi\nmv '" + QFile::encodeName(came) + ".part' '" +
+                                        QFile::encodeName(came) + "'\n",
+                                    true);
+    const QByteArray userShell = qgetenv("SHELL");
+    qputenv("SHELL", QFile::encodeName(shell));
+    InstalledDesktopLauncher installed(f);
+    TScopedMessageRecorder messages;
+    TLaunchCommands::TraceRoute();
+    EXPECT_EQ(ReceivedArguments(tracer), QStringList()) << "the tracer ran without a host";
+    QDeadlineTimer deadline(30000);
+    while (!QFileInfo::exists(came) && !deadline.hasExpired())
+        QThread::msleep(10);
+    qputenv("SHELL", userShell);
+    ASSERT_TRUE(QFileInfo::exists(came)) << "the terminal closed with the tracer";
+    EXPECT_EQ(ReadAll(came), QByteArray("after\n"));
+    EXPECT_TRUE(messages.entries.isEmpty());
+}
+
+// An installed Client keeps its systems ("Projects", "Plus") in the user's
+// data folder: a project's tools are looked for there before the program's
+// own folder.
+TEST(TDesktopLauncher, ProjectToolsComeFromTheSystemsFolderFirst)
+{
+    TLaunchFixture f;
+    const QString beside = f.AddRecorder(QStringLiteral("bin/report"));
+    const QString own = f.AddRecorder(QStringLiteral("data/report"));
+    TDesktopLauncher launcher(
+        TLaunchResolver(f.ProgramFolder(), {f.PathFolder()}, f.Path(QStringLiteral("data"))));
+    TLauncher* previous = TLauncher::Install(&launcher);
+    TScopedMessageRecorder messages;
+    TLaunchCommands::Tool(QStringLiteral("report"));
+    TLauncher::Install(previous);
+    EXPECT_EQ(ReceivedArguments(own), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(beside + QStringLiteral(".args")));
+    EXPECT_TRUE(messages.entries.isEmpty());
 }
 
 TEST(TDesktopLauncher, StartFailureAfterTheChecksIsReported)
