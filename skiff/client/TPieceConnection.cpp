@@ -20,9 +20,12 @@ TPieceConnection::~TPieceConnection()
 bool TPieceConnection::Open(quint32 address, quint16 port)
 {
     Release();
+    error_ = 0;
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        error_ = errno;
         return false;
+    }
     // No waiting for acknowledgements before a small write: the exchange is lockstep.
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -41,6 +44,7 @@ bool TPieceConnection::Open(quint32 address, quint16 port)
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0 &&
         errno != EINPROGRESS) {
         // Reported from the event loop, like any later outcome.
+        error_ = errno;
         writeNotifier_->setEnabled(false);
         QTimer::singleShot(0, this, [this] { Drop(true); });
     }
@@ -53,6 +57,7 @@ void TPieceConnection::Writable()
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            error_ = error != 0 ? error : errno;
             Drop(true);
             return;
         }
@@ -110,6 +115,7 @@ void TPieceConnection::Readable()
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return;
+    error_ = n < 0 ? errno : 0;
     Drop(false);
 }
 

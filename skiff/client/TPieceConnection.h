@@ -26,6 +26,9 @@ public:
     void Write(const QByteArray& message);
     // Closes the connection; the peer reads its end after what was written.
     void Close();
+    // After Failed or Disconnected: the system's error number, 0 when the
+    // peer closed the connection.
+    int SystemError() const { return error_; }
 
 signals:
     void Connecting();
@@ -46,6 +49,7 @@ private:
     void Release();
 
     int fd_ = -1;
+    int error_ = 0;
     TState state_ = TState::Closed;
     QByteArray unsent_;
     std::unique_ptr<QSocketNotifier> readNotifier_;

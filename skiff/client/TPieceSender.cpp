@@ -1,6 +1,7 @@
 #include "TPieceSender.h"
 
 #include "Gbk.h"
+#include "SkiffSendLog.h"
 #include "TMessages.h"
 
 #include "TAnswerWatch.h"
@@ -57,14 +58,16 @@ bool TPieceSender::Open()
     // A CONNECT request can only name a dotted address, so a bad peer address
     // fails here too, before anything goes out.
     const std::optional<quint32> address = ParseDottedIPv4(host);
-    auto failAtOnce = [this] {
+    auto failAtOnce = [this](const QString& why) {
+        qCInfo(lcSkiffSend).noquote()
+            << "piece" << settings_.PiecePath << "to" << Where() << "cannot be sent:" << why;
         connectFailed_ = true;
         TMessages::Instance().Warning(ConnectFailedText, QStringLiteral("消息"));
         End(TPieceOutcome::Failed);
         return false;
     };
     if (!address || !ParseDottedIPv4(settings_.PeerAddress) || port < 1 || port > 65535)
-        return failAtOnce();
+        return failAtOnce(QStringLiteral("not a dotted IPv4 address and port"));
 
     socket_ = std::make_unique<TPieceConnection>();
     connect(socket_.get(), &TPieceConnection::Connecting, this,
@@ -79,7 +82,7 @@ bool TPieceSender::Open()
     data_->PiecePath = settings_.PiecePath;
     data_->PieceName = QFileInfo(settings_.PiecePath).fileName();
     if (!socket_->Open(*address, quint16(port)))
-        return failAtOnce();
+        return failAtOnce(qt_error_string(socket_->SystemError()));
     answerWatch_->Begin(); // a peer that is off never completes the connection
     return true;
 }
@@ -106,6 +109,7 @@ void TPieceSender::Cancel()
 
 void TPieceSender::SocketConnected()
 {
+    qCDebug(lcSkiffSend).noquote() << "connected to" << Where();
     Write(MakeGreeting(settings_.Authenticate));
 }
 
@@ -115,6 +119,8 @@ void TPieceSender::SocketFailed()
     // connecting until Cancel (unless no one can press it).
     answerWatch_->End();
     lost_ = true;
+    qCInfo(lcSkiffSend).noquote() << "connecting to" << Where()
+                                  << "failed:" << qt_error_string(socket_->SystemError());
     if (failWhenLost_)
         End(TPieceOutcome::Failed, QStringLiteral("无法连接到对方"));
     else
@@ -125,6 +131,10 @@ void TPieceSender::SocketDisconnected()
 {
     if (Ended())
         return;
+    qCInfo(lcSkiffSend).noquote() << "the connection to" << Where() << "dropped:"
+                                  << (socket_->SystemError()
+                                          ? qt_error_string(socket_->SystemError())
+                                          : QStringLiteral("closed by the other end"));
     SetTitle(TitleDropped);
     if (data_) {
         ResetSocketData(*data_);
@@ -184,12 +194,22 @@ void TPieceSender::Handle(QByteArrayView message)
         // waits for the user's Cancel.
         const QString error = connection_.Error;
         connection_.Error.clear();
+        qCInfo(lcSkiffSend).noquote()
+            << "piece" << settings_.PiecePath << "for" << Where() << "cannot be read from"
+            << settings_.SourceFile << "at" << settings_.Range.Offset << "--" << error;
         TMessages::Instance().Error(error);
     }
     if (!reaction.answer.isEmpty())
         Write(reaction.answer);
     if (reaction.opened && data_->Connected)
         SetTitle(TitleSending);
+    if (reaction.outcome == TPieceOutcome::Failed) {
+        // What ended it: the peer's code, or the first bytes of an answer that is none.
+        qCInfo(lcSkiffSend).noquote()
+            << "piece" << settings_.PiecePath << "to" << Where() << "failed on"
+            << (reaction.code ? QString::number(reaction.code)
+                              : QString::fromLatin1(message.toByteArray().left(16).toHex(' ')));
+    }
     if (reaction.outcome != TPieceOutcome::Open)
         End(reaction.outcome);
 }
@@ -207,6 +227,8 @@ void TPieceSender::AnswerOverdue()
 {
     // A machine that went off or a cable pulled shows as silence: the piece
     // gives up after as long as a receiver would.
+    qCInfo(lcSkiffSend).noquote() << "piece" << settings_.PiecePath << "to" << Where()
+                                  << "failed:" << answerWatch_->WaitMs() << "ms without an answer";
     End(TPieceOutcome::Failed,
         QStringLiteral("对方%1秒没有应答").arg(QString::number(answerWatch_->WaitMs() / 1000.0)));
 }
@@ -223,6 +245,15 @@ void TPieceSender::CancelOverdue()
     End(TPieceOutcome::Cancelled, QStringLiteral("对方没有确认取消，已断开连接"));
 }
 
+QString TPieceSender::Where() const
+{
+    const QString peer = settings_.PeerAddress + u':' + QString::number(SkiffPort);
+    if (!settings_.UseProxy)
+        return peer;
+    return peer + QStringLiteral(" through the proxy ") + settings_.ProxyAddress + u':' +
+           QString::number(settings_.ProxyPort);
+}
+
 void TPieceSender::SetTitle(const QString& title)
 {
     if (title == title_)
@@ -237,6 +268,8 @@ void TPieceSender::End(TPieceOutcome outcome, const QString& note)
         return;
     outcome_ = outcome;
     note_ = note;
+    qCDebug(lcSkiffSend).noquote() << "piece" << settings_.PiecePath << "to" << Where()
+                                   << "ended:" << OutcomeText(outcome) << note;
     answerWatch_->End();
     cancelWait_.stop();
     if (socket_) {

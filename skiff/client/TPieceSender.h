@@ -79,6 +79,8 @@ private:
     void AnswerOverdue();
     void CancelOverdue();
     void SetTitle(const QString& title);
+    // The peer and, through a proxy, the proxy, for the log.
+    QString Where() const;
     void End(TPieceOutcome outcome, const QString& note = {});
 
     TPieceSettings settings_;

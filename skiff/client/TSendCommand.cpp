@@ -1,5 +1,6 @@
 #include "TSendCommand.h"
 
+#include "SkiffSendLog.h"
 #include "TMessages.h"
 #include "uPieces.h"
 
@@ -34,7 +35,9 @@ bool TSendCommand::Start(const QString& file, const TSendSettings& settings)
     endedPieces_ = 0;
     sendPieces_ = settings.Pieces;
     SetSending(true);
-    auto stop = [this](const QString& reason) {
+    auto stop = [&](const QString& reason) {
+        qCInfo(lcSkiffSend).noquote() << "sending" << file << "to" << settings.PeerAddress << "in"
+                                      << settings.Pieces << "pieces not begun:" << reason;
         TMessages::Instance().Error(reason, QStringLiteral("发送文件"));
         SetSending(false);
         return false;

@@ -1,5 +1,7 @@
 #include "TPresence.h"
 
+#include "PresenceLog.h"
+
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 
@@ -99,7 +101,11 @@ bool TPresenceEndpoint::Activate()
 {
     if (Active())
         return true;
-    return socket_.bind(QHostAddress::AnyIPv4, PresencePort);
+    if (socket_.bind(QHostAddress::AnyIPv4, PresencePort))
+        return true;
+    qCInfo(lcSkiffPresence).noquote()
+        << "cannot bind UDP port" << PresencePort << "--" << socket_.errorString();
+    return false;
 }
 
 bool TPresenceEndpoint::Active() const
@@ -119,8 +125,12 @@ bool TPresenceEndpoint::AnnounceDeparture()
 
 bool TPresenceEndpoint::Send(QByteArrayView datagram, const QHostAddress& to)
 {
-    return socket_.writeDatagram(datagram.data(), datagram.size(), to, PresencePort) ==
-           datagram.size();
+    if (socket_.writeDatagram(datagram.data(), datagram.size(), to, PresencePort) ==
+        datagram.size())
+        return true;
+    qCInfo(lcSkiffPresence).noquote() << "cannot send" << datagram.toByteArray() << "to"
+                                      << to.toString() << "--" << socket_.errorString();
+    return false;
 }
 
 const TLocalAddresses& TPresenceEndpoint::Local()
@@ -157,6 +167,13 @@ void TPresenceEndpoint::ReadPending()
             Local();
         }
         const TOnlineList::TReaction reaction = list_.Read(data, sender, broadcast);
+        qCDebug(lcSkiffPresence).noquote()
+            << data.size() << "bytes from" << sender + (broadcast ? " by broadcast:" : ":")
+            << (kind == TDatagramKind::Add   ? "Add,"
+                : kind == TDatagramKind::Del ? "Del,"
+                                             : "nothing,")
+            << (reaction.changed ? "list changed," : "list unchanged,")
+            << (reaction.answer ? "answered" : "not answered");
         if (reaction.answer)
             Send(PresenceAdd, from);
         if (reaction.changed)

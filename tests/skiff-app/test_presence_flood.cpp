@@ -1,6 +1,8 @@
 // The presence endpoint under a flood from hostile hosts, inside a network
 // namespace of the test's own: junk and "Add" datagrams from a thousand
 // loopback addresses at once, while the event loop must keep turning.
+#include "PresenceLog.h"
+#include "TLogCapture.h"
 #include "TPresence.h"
 
 #include <QCoreApplication>
@@ -105,6 +107,34 @@ TEST(PresenceFlood, TheEventLoopTurnsAndTheListAndAnswersStayBounded)
     EXPECT_LE(answers, 500);
     // The window's turn: 100 ms is the mark; slack for a loaded machine.
     EXPECT_LT(longestTurn, 250);
+}
+
+// A datagram read leaves a debug line naming its sender when the rules
+// turn the presence log on, and nothing otherwise.
+TEST(PresenceLog, ADatagramReadIsLoggedOnlyWhenTheRulesSaySo)
+{
+    if (TLogCapture::RulesFromEnvironment())
+        GTEST_SKIP() << "QT_LOGGING_RULES or QT_LOGGING_CONF is set";
+    EXPECT_FALSE(lcSkiffPresence().isInfoEnabled());
+    EXPECT_FALSE(lcSkiffPresence().isDebugEnabled());
+    for (const TLogCapture::Rules rules : {TLogCapture::Rules::Default, TLogCapture::Rules::On}) {
+        TPresenceEndpoint endpoint("127.0.0.1");
+        ASSERT_TRUE(endpoint.Activate());
+        bool read = false;
+        QObject::connect(&endpoint, &TPresenceEndpoint::DatagramRead, [&] { read = true; });
+        TLogCapture log(rules);
+        SendFrom("127.0.0.5", htonl(INADDR_LOOPBACK), "Add");
+        const QDeadlineTimer deadline(30000);
+        while (!read && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(read);
+        const QStringList expected =
+            rules == TLogCapture::Rules::On
+                ? QStringList{"3 bytes from 127.0.0.5: Add, list changed, not answered"}
+                : QStringList{};
+        EXPECT_EQ(log.Texts("shell.skiff.presence", QtDebugMsg), expected)
+            << log.Dump().toStdString();
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // One piece's sender against scripted receivers and real SOCKS5 proxies, over
 // loopback inside a network namespace of the test's own.
+#include "SkiffSendLog.h"
 #include "SkiffTestNet.h"
 #include "THeadlessRunner.h"
 #include "TPieceSender.h"
 
+#include "TLogCapture.h"
 #include "TMessages.h"
 #include "TestFiles.h"
 #include "TestTiming.h"
@@ -236,6 +238,73 @@ TEST(PieceSender, UnusableAddressFailsAtOnceWithTheWarning)
         EXPECT_EQ(messages.entries[0].text, "与下列机器连接失败！请检查相关设置：");
         EXPECT_EQ(messages.entries[0].caption, "消息");
     }
+}
+
+// A piece that fails leaves one line of the sender's log with what the window
+// leaves out: where it went, the system's error or the peer's code; never
+// the proxy's password.
+TEST(PieceSender, AFailureIsLoggedWithWhereAndWhy)
+{
+    TTestFolder folder;
+    const QString piece = folder.WriteBytes("x", PatternBytes(5000));
+    const quint16 closed = [] { // a port where nothing listens
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        return ntohs(address.sin_port);
+    }();
+    {
+        TPieceSettings settings = Piece(piece);
+        settings.UseProxy = true;
+        settings.ProxyAddress = "127.0.0.1";
+        settings.ProxyPort = closed;
+        settings.Authenticate = true;
+        settings.UserName = "sender";
+        settings.Password = "Pr0xySecret";
+        TLogCapture log;
+        TRun run(settings);
+        run.sender.SetFailWhenConnectionLost(true);
+        EXPECT_EQ(run.ToEnd(), TPieceOutcome::Failed);
+        const QStringList lines = log.Texts("shell.skiff.send", QtInfoMsg);
+        ASSERT_EQ(lines.size(), 1) << log.Dump().toStdString();
+        EXPECT_EQ(lines[0], QString("connecting to 127.0.0.1:%1 through the proxy 127.0.0.1:%2 "
+                                    "failed: Connection refused")
+                                .arg(PeerPort)
+                                .arg(closed));
+        for (const TLogCapture::Line& line : log.Lines())
+            EXPECT_FALSE(line.text.contains("Pr0xySecret")) << line.text.toStdString();
+    }
+    TScriptedPeer peer(PeerPort, [](int code, const QByteArray& message) {
+        return code == CodeFirstBlock ? Header(CodeReceiverFailed)
+                                      : PlainReceiverAnswer(code, message);
+    });
+    TLogCapture log;
+    TRun run(Piece(piece));
+    EXPECT_EQ(run.ToEnd(), TPieceOutcome::Failed);
+    const QStringList lines = log.Texts("shell.skiff.send", QtInfoMsg);
+    ASSERT_EQ(lines.size(), 1) << log.Dump().toStdString();
+    EXPECT_EQ(
+        lines[0],
+        QString("piece %1 to 127.0.0.1:%2 failed on 9005").arg(PiecePath(piece, 0)).arg(PeerPort));
+}
+
+TEST(PieceSender, WithoutRulesTheSenderWritesNothingBelowWarnings)
+{
+    if (TLogCapture::RulesFromEnvironment())
+        GTEST_SKIP() << "QT_LOGGING_RULES or QT_LOGGING_CONF is set";
+    EXPECT_TRUE(lcSkiffSend().isWarningEnabled());
+    EXPECT_FALSE(lcSkiffSend().isInfoEnabled());
+    EXPECT_FALSE(lcSkiffSend().isDebugEnabled());
+    TTestFolder folder;
+    TLogCapture log(TLogCapture::Rules::Default);
+    THeadlessRunner runner; // nothing listens on the port
+    EXPECT_EQ(runner.RunPiece(Piece(folder.WriteBytes("x", "abc"))).Outcome, TPieceOutcome::Failed);
+    EXPECT_TRUE(log.Lines().isEmpty()) << log.Dump().toStdString();
 }
 
 // The command line has no one to press Cancel: a refused connection fails.
