@@ -1,5 +1,6 @@
 #include "TFontColourDialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -54,7 +55,16 @@ TFontColourDialog::TFontColourDialog(const TFontChoice& initial, QWidget* parent
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FontPart);
-    layout->addLayout(colourRow);
+    // The colour goes with the other effects (strike-out, underline), where
+    // the dialog has such a group; below the font part otherwise.
+    QBoxLayout* effects = nullptr;
+    for (QCheckBox* box : FontPart->findChildren<QCheckBox*>())
+        if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget()))
+            effects = qobject_cast<QBoxLayout*>(group->layout());
+    if (effects)
+        effects->addLayout(colourRow);
+    else
+        layout->addLayout(colourRow);
     layout->addWidget(buttons);
     SetColour(initial.Colour);
 }

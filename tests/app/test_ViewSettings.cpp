@@ -2,6 +2,7 @@
 // styles, row selection and grid lines (grabbed where the look is the
 // point), colour and font through the dialogs, tool-bar icon sizes, the
 // cool-bar buttons and what hides while the viewer tabs show.
+#include "ChineseTranslation.h"
 #include "MainWindowFixture.h"
 #include "TCoolBar.h"
 #include "TDBDataModule.h"
@@ -550,6 +551,45 @@ TEST(ViewSettings, DISABLED_Screenshot)
     form.CoolBar->PopupMenuTBS->trigger();
     QTest::qWait(300);
     EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-small.png")));
+}
+
+// Pictures of the font dialog with its colour, of the record list written in
+// the chosen font and colour, and of the status bar with its painted panel,
+// on the demo's systems. Run by hand, as the pictures above:
+//   xvfb-run -a -s "-screen 0 1280x800x24" test_ViewSettings
+//       --gtest_also_run_disabled_tests --gtest_filter=*FontAndStatusScreenshot*
+TEST(ViewSettings, DISABLED_FontAndStatusScreenshot)
+{
+    const QString prefix = qEnvironmentVariable("SHELL_SCREENSHOT", "/tmp/look");
+    // The toolkit's dialogs in Chinese, as the program shows them.
+    InstallChineseTranslation(*qApp);
+    TScopedLauncherRecorder launches;
+    TCMainForm form(BinDir() + QStringLiteral("Client"), {});
+    TDBDataModule db(form.ProgramFolder);
+    form.SetCompanions(nullptr, &db);
+    form.SplashMilliseconds = 0;
+    form.Login = [] { return true; };
+    ASSERT_TRUE(form.FormShow());
+    form.resize(1180, 760);
+    form.show();
+    form.SelectNode(form.Session()->Tree.Root(0));
+    form.ActionLookDetail->trigger();
+    QTest::qWait(500);
+    EXPECT_TRUE(form.statusBar()->grab().save(prefix + QStringLiteral("-statusbar.png")));
+
+    QFont font(QStringLiteral("WenQuanYi Zen Hei"));
+    font.setPointSize(14);
+    TFontColourDialog dialog({font, QColor(180, 0, 0)}, &form);
+    dialog.show();
+    QTest::qWait(500);
+    EXPECT_TRUE(dialog.grab().save(prefix + QStringLiteral("-fontdialog.png")));
+    const TFontChoice choice = dialog.Choice();
+    dialog.reject();
+    TScopedDialogAnswers answers;
+    answers.fonts = {choice};
+    form.ActionFont->trigger();
+    QTest::qWait(300);
+    EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-list.png")));
 }
 
 // A picture of the notepad in the real main window while an input method
