@@ -2,7 +2,8 @@
 # code that uses no widgets, one with the widget headers for code that links
 # Qt Widgets itself. Test code has its own (tests/CMakeLists.txt).
 # A precompiled header is only used with the flags it was made with; the
-# carriers take the project's, and -Winvalid-pch tells when one is refused.
+# carriers take the project's, and -Winvalid-pch (set beside the project's
+# warnings) tells when one is refused.
 function(shell_collect_targets dir out)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
