@@ -811,7 +811,7 @@ QMenu* TCMainForm::createPopupMenu()
 
 void TCMainForm::ActionLookRefreshExecute()
 {
-    session_->Navigating = true;
+    const auto guard = navigating();
     const NodeId node = SelectedNode();
     if (node != TBrowserSession::None) {
         session_->LoadSystem(node);
@@ -820,7 +820,6 @@ void TCMainForm::ActionLookRefreshExecute()
         afterLoad(session_->PruneTree());
     }
     ApplyScheme(instanceScheme());
-    session_->Navigating = false;
 }
 
 void TCMainForm::ActionDelExecute()
@@ -942,17 +941,21 @@ void TCMainForm::ShowQueriedRecord(int system, int table, const QString& key)
     TreeView->scrollTo(session_->Tree.IndexOf(node)); // opens the branches on the way
 }
 
+QScopedValueRollback<bool> TCMainForm::navigating()
+{
+    return QScopedValueRollback<bool>(session_->Navigating, true);
+}
+
 void TCMainForm::stepHistory(NodeId (TNavigationHistory::*step)())
 {
     if (TreePanel->isHidden())
         return;
-    session_->Navigating = true;
+    const auto guard = navigating();
     const NodeId node = (session_->NavigationHistory.*step)();
     if (node != TBrowserSession::None) {
         TreeView->setFocus();
         SelectNode(node);
     }
-    session_->Navigating = false;
 }
 
 void TCMainForm::ActionNavBackExecute()
@@ -976,10 +979,9 @@ void TCMainForm::ActionNavUpExecute()
 
 void TCMainForm::ToolButtonHomeClick()
 {
-    session_->Navigating = true;
+    const auto guard = navigating();
     if (session_->OpenSystemRoot != TBrowserSession::None)
         SelectNode(session_->OpenSystemRoot);
-    session_->Navigating = false;
 }
 
 void TCMainForm::ActionHelpAboutExecute()

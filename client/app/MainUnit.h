@@ -5,6 +5,7 @@
 #include "TTreeSearch.h"
 
 #include <QMainWindow>
+#include <QScopedValueRollback>
 #include <QStringList>
 
 #include <functional>
@@ -204,6 +205,9 @@ private:
     void afterLoad(bool someNodesLeft);
     QString selectedListCaption() const;
     int instanceScheme() const;
+    // While the returned guard lives, the nodes the window selects itself are
+    // not visits for the history; the flag is restored on every way out.
+    [[nodiscard]] QScopedValueRollback<bool> navigating();
     // Back and Forward: one step through the history, selected without recording.
     void stepHistory(TBrowserSession::NodeId (TNavigationHistory::*step)());
 
