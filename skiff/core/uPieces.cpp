@@ -1,6 +1,6 @@
 #include "uPieces.h"
 
-#include "uSocketCommon.h"
+#include "uMessage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +162,26 @@ bool RenameWithoutReplacing(const QString& from, const QString& to)
 }
 
 } // namespace
+
+bool MakeSureOfFolder(const QString& folder)
+{
+    return QDir().mkpath(folder);
+}
+
+std::optional<QString> CheckReceivedFolder(const QString& folder)
+{
+    struct stat info {};
+    // A folder not there yet holds nothing to refuse.
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::nullopt;
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("接收目录“%1”是符号链接，不能用来接收文件。").arg(folder);
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("接收目录“%1”不是目录。").arg(folder);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("接收目录“%1”不属于当前用户，不能用来接收文件。").arg(folder);
+    return std::nullopt;
+}
 
 QString FitFileName(const QString& name, qsizetype maxBytes)
 {

@@ -44,6 +44,15 @@ std::optional<QString> CheckPieceCount(const QString& file, qint64 size, int cou
 
 constexpr qsizetype MaxFileNameBytes = 255;
 
+// Makes sure the received-files folder exists (which folder that is, beside
+// the program or in the download folder, TProgramFolders decides).
+bool MakeSureOfFolder(const QString& folder);
+// Why the received-files folder cannot be used, in words for the user: it is
+// a symbolic link (peers' files would land wherever it points) or it does
+// not belong to the user running Skiff. Nothing when it can, or when it is
+// not there yet.
+std::optional<QString> CheckReceivedFolder(const QString& folder);
+
 // The name cut to at most `maxBytes` bytes at a character boundary, keeping
 // its extension (the part from its last "."), when that leaves room for some
 // of the rest.
