@@ -78,7 +78,7 @@ bool TPieceSender::Open()
     connect(socket_.get(), &TPieceConnection::Failed, this, &TPieceSender::SocketFailed);
     connect(socket_.get(), &TPieceConnection::Arrived, this, &TPieceSender::SocketReadyRead);
 
-    data_->PieceCount = QString::number(settings_.PieceCount);
+    data_->PieceCount = settings_.PieceCount;
     data_->PiecePath = settings_.PiecePath;
     data_->PieceName = QFileInfo(settings_.PiecePath).fileName();
     if (!socket_->Open(*address, quint16(port)))

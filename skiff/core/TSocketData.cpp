@@ -7,7 +7,7 @@ std::unique_ptr<TSocketData> NewSocketData()
 
 void ResetSocketData(TSocketData& data)
 {
-    data.PieceCount = QStringLiteral("0");
+    data.PieceCount = 0;
     data.PiecePath.clear();
     data.PieceName.clear();
     if (data.StreamOpen) {

@@ -44,7 +44,7 @@ public:
 
 struct TSocketData {
     bool Connected = false;
-    QString PieceCount = "0";
+    int PieceCount = 0; // pieces of the file this piece belongs to
     QString PiecePath;
     QString PieceName;
     std::unique_ptr<QFile> Stream;

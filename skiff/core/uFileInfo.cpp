@@ -24,7 +24,7 @@ QString TakeField(QString& text)
 void MakeFileInfo(const TSocketData& data, QByteArray& buffer)
 {
     MakeHeader(CodeFileInfo, buffer);
-    const QByteArray count = Gbk::encode(data.PieceCount);
+    const QByteArray count = QByteArray::number(data.PieceCount);
     const QByteArray name = Gbk::encode(QString(data.PieceName).replace(u'|', u'_'));
     const QByteArray size = QByteArray::number(data.Size);
     // A "|" (allowed in names here) would shift the fields. The receiver keeps
@@ -40,7 +40,7 @@ std::optional<TFileInfo> ParseFileInfo(QByteArrayView payload, TSocketData& data
 {
     const qsizetype zero = payload.indexOf('\0');
     QString text = Gbk::decode(zero < 0 ? payload : payload.first(zero));
-    const QString count = TakeField(text);
+    const QString countText = TakeField(text);
     const QString path = TakeField(text);
     const QString name = TakeField(text);
     const QString sizeText = TakeField(text);
@@ -49,17 +49,17 @@ std::optional<TFileInfo> ParseFileInfo(QByteArrayView payload, TSocketData& data
     const qint32 size = sizeText.toInt(&ok);
     if (!ok)
         return std::nullopt;
-    data.PieceCount = count;
-    const int expected = count.toInt(&ok);
+    const int count = countText.toInt(&ok);
     if (!ok)
         return std::nullopt;
+    data.PieceCount = count;
     data.PiecePath = path;
     data.PieceName = name;
     QString merged = LastNameComponent(name);
     merged.chop(merged.size() >= 2 && merged.back().isLowSurrogate() ? 2 : 1);
     merged = SafeText(merged);
     data.Size = size;
-    return TFileInfo{expected, merged};
+    return TFileInfo{count, merged};
 }
 
 QString LastNameComponent(const QString& name)

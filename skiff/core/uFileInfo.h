@@ -26,7 +26,7 @@ struct TFileInfo {
 };
 // Reads an information text into the record. Returns the file's piece count
 // and merged name only when both numbers of the text are readable; a text
-// whose size is no number changes nothing.
+// whose size or count is no number changes nothing.
 std::optional<TFileInfo> ParseFileInfo(QByteArrayView payload, TSocketData& data);
 
 // A name from the wire keeps only what follows its last "\", "/" or ":", so

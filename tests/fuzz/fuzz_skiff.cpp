@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     {
         const std::unique_ptr<TSocketData> record = NewSocketData();
-        record->PieceCount = "1";
+        record->PieceCount = 1;
         record->PiecePath = piece;
         record->PieceName = "piece0";
         TProgressValues progress;

@@ -81,7 +81,8 @@ struct TInfoCase {
     const char* name;
     QByteArray payload;
     bool counted; // both numbers readable: the transfer-wide values are given
-    QString count, path, name_, merged;
+    int count;
+    QString path, name_, merged;
     qint32 size;
 };
 
@@ -89,35 +90,36 @@ TEST(ParseFileInfo, CutsFourFieldsAndIgnoresTheRest)
 {
     const QString before = QStringLiteral("before");
     const TInfoCase cases[] = {
-        {"example with junk", "2|C:\\a b\\x.txt1|x.txt1|7|junk", true, "2", "C:\\a b\\x.txt1",
+        {"example with junk", "2|C:\\a b\\x.txt1|x.txt1|7|junk", true, 2, "C:\\a b\\x.txt1",
          "x.txt1", "x.txt", 7},
-        {"three pieces", "3|D:\\work\\report.doc1|report.doc1|700|", true, "3",
+        {"three pieces", "3|D:\\work\\report.doc1|report.doc1|700|", true, 3,
          "D:\\work\\report.doc1", "report.doc1", "report.doc", 700},
-        {"name climbing out", "2|p|..\\x.txt1|5|", true, "2", "p", "..\\x.txt1", "x.txt", 5},
-        {"slash separates too", "2|p|a/b/../../c0|5|", true, "2", "p", "a/b/../../c0", "c", 5},
-        {"drive colon", "1|p|C:x0|0|", true, "1", "p", "C:x0", "x", 0},
-        {"Chinese name", Gbk::encode(u"1|路径|报告.doc0|3|"), true, "1", "路径", "报告.doc0",
+        {"name climbing out", "2|p|..\\x.txt1|5|", true, 2, "p", "..\\x.txt1", "x.txt", 5},
+        {"slash separates too", "2|p|a/b/../../c0|5|", true, 2, "p", "a/b/../../c0", "c", 5},
+        {"drive colon", "1|p|C:x0|0|", true, 1, "p", "C:x0", "x", 0},
+        {"Chinese name", Gbk::encode(u"1|路径|报告.doc0|3|"), true, 1, "路径", "报告.doc0",
          "报告.doc", 3},
-        {"size no number: nothing changes", "2|p|x0|abc|", false, "0", before, before, "", 99},
-        {"count no number: the rest is skipped", "x|p|n0|5|", false, "x", before, before, "", 99},
-        {"missing bars give empty fields", "2|p|x0", false, "0", before, before, "", 99},
-        {"zero byte ends the text", QByteArray("2|p|x0|5|", 9).insert(7, '\0'), false, "0", before,
+        {"size no number: nothing changes", "2|p|x0|abc|", false, 5, before, before, "", 99},
+        {"count no number: nothing changes", "x|p|n0|5|", false, 5, before, before, "", 99},
+        {"missing bars give empty fields", "2|p|x0", false, 5, before, before, "", 99},
+        {"zero byte ends the text", QByteArray("2|p|x0|5|", 9).insert(7, '\0'), false, 5, before,
          before, "", 99},
-        {"negative size", "1|p|x0|-4|", true, "1", "p", "x0", "x", -4},
+        {"negative size", "1|p|x0|-4|", true, 1, "p", "x0", "x", -4},
     };
     for (const TInfoCase& c : cases) {
         TSocketData data;
+        data.PieceCount = 5;
         data.PiecePath = before;
         data.PieceName = before;
         data.Size = 99;
         const std::optional<TFileInfo> info = ParseFileInfo(c.payload, data);
         EXPECT_EQ(info.has_value(), c.counted) << c.name;
-        EXPECT_EQ(S(data.PieceCount), S(c.count)) << c.name;
+        EXPECT_EQ(data.PieceCount, c.count) << c.name;
         EXPECT_EQ(S(data.PiecePath), S(c.path)) << c.name;
         EXPECT_EQ(S(data.PieceName), S(c.name_)) << c.name;
         EXPECT_EQ(data.Size, c.size) << c.name;
         if (info) {
-            EXPECT_EQ(info->ExpectedPieces, c.count.toInt()) << c.name;
+            EXPECT_EQ(info->ExpectedPieces, c.count) << c.name;
             EXPECT_EQ(S(info->MergedName), S(c.merged)) << c.name;
         }
     }
@@ -140,7 +142,7 @@ TEST(ParseFileInfo, ABarByteInsideAChineseCharacterCutsNothing)
 TEST(MakeFileInfo, BuildsTheTextFromTheRecord)
 {
     TSocketData data;
-    data.PieceCount = "3";
+    data.PieceCount = 3;
     data.PiecePath = "D:\\work\\report.doc1";
     data.PieceName = "report.doc1";
     data.Size = 700;
@@ -448,7 +450,7 @@ struct TSenderSetup {
     // The piece lies between other bytes of the file being sent; no file has its name.
     explicit TSenderSetup(const QByteArray& piece = "abc")
     {
-        data->PieceCount = "1";
+        data->PieceCount = 1;
         data->PiecePath = folder.Path("f0");
         data->PieceName = "f0";
         connection.SourceFile = folder.WriteBytes("f", "<<" + piece + ">>");
@@ -531,7 +533,7 @@ TEST(SenderDispatch, FollowsRuleThreeInOrder)
             EXPECT_TRUE(setup.data->Connected) << c.name;
         }
         if (IsFinalCode(reaction.code)) {
-            EXPECT_TRUE(reaction.recordReset && setup.data->PieceCount == "0") << c.name;
+            EXPECT_TRUE(reaction.recordReset && setup.data->PieceCount == 0) << c.name;
         }
     }
 }
@@ -631,7 +633,7 @@ TEST(ResetSocketData, ClosesWhatIsOpenAndKeepsConnected)
     TTestFolder folder;
     TSocketData data;
     data.Connected = true;
-    data.PieceCount = "3";
+    data.PieceCount = 3;
     data.PiecePath = "p";
     data.PieceName = "n";
     data.Size = 5;
@@ -645,14 +647,14 @@ TEST(ResetSocketData, ClosesWhatIsOpenAndKeepsConnected)
     data.FileOpen = true;
     ResetSocketData(data);
     EXPECT_TRUE(data.Connected);
-    EXPECT_EQ(data.PieceCount, "0");
+    EXPECT_EQ(data.PieceCount, 0);
     EXPECT_TRUE(data.PiecePath.isEmpty() && data.PieceName.isEmpty());
     EXPECT_FALSE(data.StreamOpen || data.FileOpen);
     EXPECT_EQ(data.Size, 0);
     EXPECT_EQ(data.Remaining, 0);
     EXPECT_EQ(ReadAll(folder.Path("w")), "kept");
     const std::unique_ptr<TSocketData> fresh = NewSocketData();
-    EXPECT_EQ(fresh->PieceCount, "0");
+    EXPECT_EQ(fresh->PieceCount, 0);
     EXPECT_FALSE(fresh->Connected || fresh->StreamOpen || fresh->FileOpen);
 }
 
@@ -670,7 +672,7 @@ public:
     {
         receivedFolder_ = folder_.Path("MyFiles");
         MakeSureOfFolder(receivedFolder_);
-        sendData_->PieceCount = "1";
+        sendData_->PieceCount = 1;
         sendData_->PiecePath = folder_.Path("send/f0");
         sender_.SourceFile = folder_.WriteBytes("send/f", piece);
         sender_.PieceLength = piece.size();
