@@ -103,7 +103,8 @@ TCMainForm::TCMainForm(const QString& programPath, const QStringList& arguments,
     settings_ = TDesktopSettings::Read();
     createActions();
     createMenus();
-    CoolBar = new TCoolBar(*this);
+    const TMainCommands& commands = *this;
+    CoolBar = new TCoolBar(*this, commands);
     createPanes();
     FormCreate(programPath, arguments);
 }

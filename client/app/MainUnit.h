@@ -2,6 +2,7 @@
 
 #include "TBrowserSession.h"
 #include "TDesktopSettings.h"
+#include "TMainControls.h"
 #include "TTreeSearch.h"
 
 #include <QMainWindow>
@@ -11,26 +12,10 @@
 #include <functional>
 #include <memory>
 
-class QAction;
 class QLabel;
-class QListWidget;
-class QMenu;
-class QSplitter;
-class QStackedWidget;
-class QTableWidget;
-class QTabWidget;
-class QToolButton;
-class QTreeView;
-class QTreeWidget;
-class QSpinBox;
-class QWidget;
-class TCoolBar;
 class TDBDataModule;
-class TFindPanel;
 class TInitMSGFORM;
-class TListLook;
 class TRecordEditor;
-class TViewerPages;
 
 // The owner-drawn status-bar panel: its text over the scheme's background picture.
 class TStatusPanel : public QWidget {
@@ -51,7 +36,7 @@ private:
 // The main window of Client: the navigation tree, the record list with its
 // paging bar, the detail pane and the commands. The browsing itself is done by
 // the session; this window renders what it decides.
-class TCMainForm : public QMainWindow, private TBrowserHost {
+class TCMainForm : public QMainWindow, private TBrowserHost, private TMainControls {
     Q_OBJECT
 public:
     // `arguments` are the command-line parameters after the program path;
@@ -134,50 +119,8 @@ public:
     TBrowserSession* Session() { return session_.get(); }
     const TBrowserView& LastView() const { return view_; }
 
-    // Commands.
-    QAction *ActionNew, *ActionDel, *ActionProperty, *ActionPrint, *ActionRec, *ActionExit,
-        *ActionFind, *ActionLookRefresh, *ActionNavBack, *ActionNavFWD, *ActionNavUp, *ActionLook,
-        *ActionNav, *ActionLookLM, *ActionLookSM, *ActionLookList, *ActionLookDetail,
-        *ActionLookTool, *ActionLookStat, *ActionLookBrowse, *ActionColor1, *ActionColor2,
-        *ActionColor3, *ActionColor4, *ActionBcolor, *ActionFont, *ActionRowSelect, *ActionGrid,
-        *ActionSkiff, *ActionTraceRoute, *ActionHelpTopic, *ActionHelpAbout;
-    QList<QAction*> Actions;
-
-    // Controls.
-    QMenu* MenuItemTool;
-    QMenu* PopupMenuTV;
-    QMenu* MenuLookIcons;
-    QMenu* MenuLookDetails;
-    QMenu* PopupMenuLV;
-    QToolButton* SpeedButtonX;
-    QToolButton* SpeedButtonRec;
-    // View style, row selection, grid lines, colour and font of the record list.
-    std::unique_ptr<TListLook> ListLook;
-    // The tool bar and the quick-button panels, with their icon-size menu.
-    TCoolBar* CoolBar;
-    QWidget* TreePanel;
-    QTreeView* TreeView;
-    TFindPanel* PanelFind;
-    QSplitter* Splitter;
-    QLabel* LabelTitle;
-    QWidget* PanelStat;
-    QStackedWidget* ContainerPanel;
-    QWidget* BasicPanel;
-    QStackedWidget* ListViewDetail;
-    QListWidget* ListViewIcons;
-    QTreeWidget* ListViewReport;
-    QWidget* PanelBrowNav;
-    QToolButton *SpeedButtonFirst, *SpeedButtonPre, *SpeedButtonNext, *SpeedButtonLast;
-    QSpinBox* PageSpinEdit;
-    QTabWidget* PageControl;
-    // The five viewer tabs after "基本信息".
-    std::unique_ptr<TViewerPages> Viewers;
-    QTableWidget* ValueListEditorData;
-    QLabel* DataStatPanel;
-    TStatusPanel* powerStatusBar;
-    QLabel* ImageTree;
-    QLabel* ImageX;
-    QList<QLabel*> SummaryLabels;
+    // The tests' way to the controls; defined in tests/app/MainWindowAccess.h.
+    struct TestAccess;
 
     // The menu of empty tool-bar space: the bands' own menu, not the toolkit's
     // list of bands.

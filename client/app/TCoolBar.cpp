@@ -21,42 +21,42 @@
 namespace {
 
 // Every command's picture, shown by the menus as well as by the bars.
-void DressCommands(TCMainForm& form)
+void DressCommands(const TMainCommands& commands, const QStyle& style)
 {
     const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
-        {form.ActionNavBack, QStyle::SP_ArrowBack},
-        {form.ActionNavFWD, QStyle::SP_ArrowForward},
-        {form.ActionNavUp, QStyle::SP_ArrowUp},
-        {form.ActionLookRefresh, QStyle::SP_BrowserReload},
-        {form.ActionNew, QStyle::SP_FileIcon},
-        {form.ActionDel, QStyle::SP_DialogDiscardButton},
-        {form.ActionProperty, QStyle::SP_FileDialogDetailedView},
-        {form.ActionPrint, QStyle::SP_DialogSaveButton},
-        {form.ActionFind, QStyle::SP_FileDialogContentsView},
-        {form.ActionRec, QStyle::SP_TrashIcon},
-        {form.ActionExit, QStyle::SP_DialogCloseButton},
-        {form.ActionSkiff, QStyle::SP_DriveNetIcon},
-        {form.ActionTraceRoute, QStyle::SP_ComputerIcon},
-        {form.ActionHelpTopic, QStyle::SP_DialogHelpButton},
-        {form.ActionHelpAbout, QStyle::SP_MessageBoxInformation}};
+        {commands.ActionNavBack, QStyle::SP_ArrowBack},
+        {commands.ActionNavFWD, QStyle::SP_ArrowForward},
+        {commands.ActionNavUp, QStyle::SP_ArrowUp},
+        {commands.ActionLookRefresh, QStyle::SP_BrowserReload},
+        {commands.ActionNew, QStyle::SP_FileIcon},
+        {commands.ActionDel, QStyle::SP_DialogDiscardButton},
+        {commands.ActionProperty, QStyle::SP_FileDialogDetailedView},
+        {commands.ActionPrint, QStyle::SP_DialogSaveButton},
+        {commands.ActionFind, QStyle::SP_FileDialogContentsView},
+        {commands.ActionRec, QStyle::SP_TrashIcon},
+        {commands.ActionExit, QStyle::SP_DialogCloseButton},
+        {commands.ActionSkiff, QStyle::SP_DriveNetIcon},
+        {commands.ActionTraceRoute, QStyle::SP_ComputerIcon},
+        {commands.ActionHelpTopic, QStyle::SP_DialogHelpButton},
+        {commands.ActionHelpAbout, QStyle::SP_MessageBoxInformation}};
     for (const auto& [action, icon] : icons)
-        action->setIcon(form.style()->standardIcon(icon));
+        action->setIcon(style.standardIcon(icon));
     const std::pair<QAction*, CommandIcons::Glyph> glyphs[] = {
-        {form.ActionLookLM, CommandIcons::LargeIcons},
-        {form.ActionLookSM, CommandIcons::SmallIcons},
-        {form.ActionLookList, CommandIcons::List},
-        {form.ActionLookDetail, CommandIcons::Details},
-        {form.ActionRowSelect, CommandIcons::RowSelect},
-        {form.ActionGrid, CommandIcons::Grid},
-        {form.ActionBcolor, CommandIcons::BackColour},
-        {form.ActionFont, CommandIcons::Font},
-        {form.ActionLookTool, CommandIcons::ToolBar},
-        {form.ActionLookStat, CommandIcons::StatusBar},
-        {form.ActionLookBrowse, CommandIcons::BrowseBar}};
+        {commands.ActionLookLM, CommandIcons::LargeIcons},
+        {commands.ActionLookSM, CommandIcons::SmallIcons},
+        {commands.ActionLookList, CommandIcons::List},
+        {commands.ActionLookDetail, CommandIcons::Details},
+        {commands.ActionRowSelect, CommandIcons::RowSelect},
+        {commands.ActionGrid, CommandIcons::Grid},
+        {commands.ActionBcolor, CommandIcons::BackColour},
+        {commands.ActionFont, CommandIcons::Font},
+        {commands.ActionLookTool, CommandIcons::ToolBar},
+        {commands.ActionLookStat, CommandIcons::StatusBar},
+        {commands.ActionLookBrowse, CommandIcons::BrowseBar}};
     for (const auto& [action, glyph] : glyphs)
         action->setIcon(CommandIcons::Icon(glyph));
-    const QList<QAction*> schemes{form.ActionColor1, form.ActionColor2, form.ActionColor3,
-                                  form.ActionColor4};
+    const QList<QAction*> schemes{commands.ActionColor1, commands.ActionColor2,
+                                  commands.ActionColor3, commands.ActionColor4};
     for (int i = 0; i < schemes.size(); ++i)
         schemes[i]->setIcon(CommandIcons::Scheme(TSkins::Schemes().value(i).skin));
 }
@@ -88,22 +88,23 @@ private:
 
 } // namespace
 
-TCoolBar::TCoolBar(TCMainForm& form) : QObject(&form), toolBarSetting_(form.ActionLookTool)
+TCoolBar::TCoolBar(TCMainForm& form, const TMainCommands& commands)
+    : QObject(&form), toolBarSetting_(commands.ActionLookTool)
 {
-    DressCommands(form);
-    const QList<QAction*> listStyles{form.ActionLookLM, form.ActionLookSM, form.ActionLookList,
-                                     form.ActionLookDetail};
+    DressCommands(commands, *form.style());
+    const QList<QAction*> listStyles{commands.ActionLookLM, commands.ActionLookSM,
+                                     commands.ActionLookList, commands.ActionLookDetail};
     ToolBar = form.addToolBar(QStringLiteral("ToolBar"));
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ToolBar->addActions(
-        {form.ActionNavBack, form.ActionNavFWD, form.ActionNavUp, form.ActionLookRefresh});
+    ToolBar->addActions({commands.ActionNavBack, commands.ActionNavFWD, commands.ActionNavUp,
+                         commands.ActionLookRefresh});
     ToolBar->addSeparator();
-    ToolBar->addActions({form.ActionNew, form.ActionDel, form.ActionProperty});
+    ToolBar->addActions({commands.ActionNew, commands.ActionDel, commands.ActionProperty});
     ToolBar->addSeparator();
-    ToolBar->addAction(form.ActionPrint);
-    ToolBar->addAction(form.ActionFind);
-    ToolButtonEditFind = qobject_cast<QToolButton*>(ToolBar->widgetForAction(form.ActionFind));
+    ToolBar->addAction(commands.ActionPrint);
+    ToolBar->addAction(commands.ActionFind);
+    ToolButtonEditFind = qobject_cast<QToolButton*>(ToolBar->widgetForAction(commands.ActionFind));
     ToolButtonEditFind->setObjectName(QStringLiteral("ToolButtonEditFind"));
     ToolBar->addSeparator();
     auto* viewButton = new QToolButton(ToolBar);
@@ -116,11 +117,12 @@ TCoolBar::TCoolBar(TCMainForm& form) : QObject(&form), toolBarSetting_(form.Acti
             &QToolButton::setToolButtonStyle);
     viewButton->setPopupMode(QToolButton::InstantPopup);
     auto* viewMenu = new QMenu(viewButton);
-    viewMenu->addActions({form.ActionLookBrowse, form.ActionLookStat, form.ActionLookTool});
+    viewMenu->addActions(
+        {commands.ActionLookBrowse, commands.ActionLookStat, commands.ActionLookTool});
     viewMenu->addSeparator();
     viewMenu->addActions(listStyles);
     viewMenu->addSeparator();
-    viewMenu->addAction(form.ActionLookRefresh);
+    viewMenu->addAction(commands.ActionLookRefresh);
     viewButton->setMenu(viewMenu);
     ToolBar->addWidget(viewButton);
     ToolBar->addSeparator();
@@ -131,7 +133,7 @@ TCoolBar::TCoolBar(TCMainForm& form) : QObject(&form), toolBarSetting_(form.Acti
         ToolBar->addAction(CommandIcons::Icon(CommandIcons::Mail), QStringLiteral("邮件"));
     connect(mail, &QAction::triggered, this, &TLaunchCommands::Email);
     ToolBar->addSeparator();
-    ToolBar->addAction(form.ActionRec);
+    ToolBar->addAction(commands.ActionRec);
     Bands.append(ToolBar);
 
     // Band 1 holds only a picture; the quick-button panels follow on a row of their own.
@@ -151,21 +153,21 @@ TCoolBar::TCoolBar(TCMainForm& form) : QObject(&form), toolBarSetting_(form.Acti
         QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     };
     const QList<QList<Button>> panels{
-        {{"SpeedButton4", form.ActionColor1, ""},
-         {"SpeedButton5", form.ActionColor2, "蓝色梦幻"},
-         {"SpeedButton7", form.ActionColor3, "清溪绿草"},
-         {"SpeedButton6", form.ActionColor4, "视窗本色"}},
-        {{"SpeedButton9", form.ActionLookTool, "工具栏"},
-         {"SpeedButton10", form.ActionLookStat, "状态栏"},
-         {"SpeedButton11", form.ActionLookBrowse, "浏览栏"}},
-        {{"SpeedButton1", form.ActionLookLM, "大图标"},
-         {"SpeedButton2", form.ActionLookSM, "小图标"},
-         {"SpeedButton3", form.ActionLookList, "列表"},
-         {"SpeedButton8", form.ActionLookDetail, "详细列表"}},
-        {{"SpeedButton12", form.ActionRowSelect, "整行显示"},
-         {"SpeedButton13", form.ActionGrid, "网格方式"}},
-        {{"SpeedButton14", form.ActionBcolor, "背景颜色"},
-         {"SpeedButton15", form.ActionFont, "字体颜色"}},
+        {{"SpeedButton4", commands.ActionColor1, ""},
+         {"SpeedButton5", commands.ActionColor2, "蓝色梦幻"},
+         {"SpeedButton7", commands.ActionColor3, "清溪绿草"},
+         {"SpeedButton6", commands.ActionColor4, "视窗本色"}},
+        {{"SpeedButton9", commands.ActionLookTool, "工具栏"},
+         {"SpeedButton10", commands.ActionLookStat, "状态栏"},
+         {"SpeedButton11", commands.ActionLookBrowse, "浏览栏"}},
+        {{"SpeedButton1", commands.ActionLookLM, "大图标"},
+         {"SpeedButton2", commands.ActionLookSM, "小图标"},
+         {"SpeedButton3", commands.ActionLookList, "列表"},
+         {"SpeedButton8", commands.ActionLookDetail, "详细列表"}},
+        {{"SpeedButton12", commands.ActionRowSelect, "整行显示"},
+         {"SpeedButton13", commands.ActionGrid, "网格方式"}},
+        {{"SpeedButton14", commands.ActionBcolor, "背景颜色"},
+         {"SpeedButton15", commands.ActionFont, "字体颜色"}},
         {{"SpeedButtonE", nullptr, "累了，上上网吧...", &TLaunchCommands::Browse,
           QStyle::SP_DriveNetIcon},
          {"SpeedButtonN", nullptr, "备忘录", &TLaunchCommands::Notepad,

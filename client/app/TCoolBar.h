@@ -10,6 +10,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TCMainForm;
+struct TMainCommands;
 
 // The main window's cool bar `CoolBar`: eight bands in a fixed order, the tool
 // bar `ToolBar` (0), a band holding only a picture (1) and the quick-button
@@ -20,7 +21,7 @@ class TCMainForm;
 class TCoolBar : public QObject {
     Q_OBJECT
 public:
-    explicit TCoolBar(TCMainForm& form);
+    TCoolBar(TCMainForm& form, const TMainCommands& commands);
 
     // Tool-bar icons: the large (32 pixels) or the small (16 pixels) set.
     void PopupMenuTBLClick();

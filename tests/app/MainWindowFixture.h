@@ -2,6 +2,7 @@
 
 #include "BrowserFixture.h"
 #include "MainUnit.h"
+#include "MainWindowAccess.h"
 #include "TLauncher.h"
 
 #include <QAction>

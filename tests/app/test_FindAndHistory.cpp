@@ -1,3 +1,4 @@
+#include "MainWindowAccess.h"
 #include "MainWindowFixture.h"
 #include "PropertyUnit.h"
 #include "TCoolBar.h"
@@ -53,7 +54,7 @@ struct Window : MainWindowFixture {
         form->SelectNode(s().Tree.Root(1));
         form->SelectNode(s().Tree.Root(0));
     }
-    void Type(const QString& keyword) { form->PanelFind->EditKeyWord->setText(keyword); }
+    void Type(const QString& keyword) { Controls(*form).PanelFind->EditKeyWord->setText(keyword); }
     // One click of the search button: the node selected afterwards ("+" when
     // the property window came up on it), the message, the caption.
     QString Click()
@@ -61,7 +62,7 @@ struct Window : MainWindowFixture {
         f.Messages.Clear();
         QString opened;
         const bool property =
-            WithModal<TPropertyForm>([this] { form->PanelFind->ButtonFind->click(); },
+            WithModal<TPropertyForm>([this] { Controls(*form).PanelFind->ButtonFind->click(); },
                                      [&](TPropertyForm&) { opened = Selected(); });
         QStringList steps{Selected() + (property ? QStringLiteral("+") : QString())};
         if (property) {
@@ -71,7 +72,7 @@ struct Window : MainWindowFixture {
             EXPECT_EQ(entry.kind, Kind::Information) << entry.text.toStdString();
             steps.append(entry.text);
         }
-        steps.append(form->PanelFind->ButtonFind->text());
+        steps.append(Controls(*form).PanelFind->ButtonFind->text());
         return steps.join(QStringLiteral(" / "));
     }
     void Clicks(const QString& keyword, const QStringList& expected)
@@ -95,9 +96,9 @@ struct Window : MainWindowFixture {
     QString States()
     {
         return QStringLiteral("back %1 forward %2 up %3")
-            .arg(form->ActionNavBack->isEnabled())
-            .arg(form->ActionNavFWD->isEnabled())
-            .arg(form->ActionNavUp->isEnabled());
+            .arg(Controls(*form).ActionNavBack->isEnabled())
+            .arg(Controls(*form).ActionNavFWD->isEnabled())
+            .arg(Controls(*form).ActionNavUp->isEnabled());
     }
 };
 
@@ -107,7 +108,7 @@ TEST_P(FindWindow, TheFindCommandSwapsTheTreeForThePanel)
 {
     Window w(GetParam());
     TCMainForm& form = *w.form;
-    TFindPanel& panel = *form.PanelFind;
+    TFindPanel& panel = *Controls(form).PanelFind;
     EXPECT_TRUE(panel.isHidden());
     EXPECT_EQ(panel.Label1->text(), "请输入搜索关键字:");
     EXPECT_EQ(panel.Label2->text(), "搜索范围:");
@@ -115,35 +116,36 @@ TEST_P(FindWindow, TheFindCommandSwapsTheTreeForThePanel)
     EXPECT_EQ(panel.ComboBoxFindRange->currentText(), "全部");
     EXPECT_EQ(panel.ButtonFind->text(), "立即搜索");
     EXPECT_EQ(panel.SpeedButton16->text(), "高级查找...");
-    ASSERT_TRUE(form.CoolBar->ToolButtonEditFind);
-    EXPECT_FALSE(form.CoolBar->ToolButtonEditFind->isChecked());
+    ASSERT_TRUE(Controls(form).CoolBar->ToolButtonEditFind);
+    EXPECT_FALSE(Controls(form).CoolBar->ToolButtonEditFind->isChecked());
 
     // With the browse bar off, Ctrl+F brings it back with its check marks.
-    form.ActionLookBrowse->trigger();
-    ASSERT_TRUE(form.TreePanel->isHidden());
+    Controls(form).ActionLookBrowse->trigger();
+    ASSERT_TRUE(Controls(form).TreePanel->isHidden());
     form.show();
     QApplication::setActiveWindow(&form);
     QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(panel.isHidden());
-    EXPECT_TRUE(form.TreeView->isHidden());
-    EXPECT_FALSE(form.TreePanel->isHidden());
-    EXPECT_TRUE(form.ActionLookBrowse->isChecked());
-    EXPECT_TRUE(form.CoolBar->ToolButtonEditFind->isChecked());
+    EXPECT_TRUE(Controls(form).TreeView->isHidden());
+    EXPECT_FALSE(Controls(form).TreePanel->isHidden());
+    EXPECT_TRUE(Controls(form).ActionLookBrowse->isChecked());
+    EXPECT_TRUE(Controls(form).CoolBar->ToolButtonEditFind->isChecked());
 
     // Again: the tree comes back, the button goes up; the run state stays.
     w.Type(QStringLiteral("张三丰"));
     EXPECT_EQ(w.Click(), "张三丰(11)+ / 继续搜索");
-    form.ActionFind->trigger();
+    Controls(form).ActionFind->trigger();
     EXPECT_TRUE(panel.isHidden());
-    EXPECT_FALSE(form.TreeView->isHidden());
-    EXPECT_FALSE(form.CoolBar->ToolButtonEditFind->isChecked());
-    EXPECT_FALSE(form.ActionFind->isChecked());
+    EXPECT_FALSE(Controls(form).TreeView->isHidden());
+    EXPECT_FALSE(Controls(form).CoolBar->ToolButtonEditFind->isChecked());
+    EXPECT_FALSE(Controls(form).ActionFind->isChecked());
     // The record found under a folded parent shows in the tree once it is back.
-    EXPECT_TRUE(form.TreeView->isExpanded(form.TreeView->currentIndex().parent()));
+    EXPECT_TRUE(
+        Controls(form).TreeView->isExpanded(Controls(form).TreeView->currentIndex().parent()));
     EXPECT_EQ(form.Search().SearchNextIndex, 3);
     form.ActionFindExecute();
     EXPECT_FALSE(panel.isHidden());
-    EXPECT_TRUE(form.ActionFind->isChecked());
+    EXPECT_TRUE(Controls(form).ActionFind->isChecked());
     EXPECT_EQ(panel.EditKeyWord->text(), "张三丰");
 }
 
@@ -152,15 +154,17 @@ TEST_P(FindWindow, ThePanelFillsTheBrowseBarUnderItsHeader)
     Window w(GetParam());
     w.form->resize(755, 481);
     w.form->show();
-    w.form->ActionFind->trigger();
+    Controls(*w.form).ActionFind->trigger();
     QApplication::processEvents();
     // The header strip keeps the height of its caption whatever the size of
     // the scheme's picture it wears.
-    ASSERT_FALSE(w.form->ImageX->pixmap().isNull());
-    EXPECT_LT(w.form->ImageX->height(), 40);
-    EXPECT_EQ(w.form->PanelFind->geometry().top(), w.form->ImageX->geometry().bottom() + 1);
-    EXPECT_EQ(w.form->PanelFind->geometry().bottom(), w.form->TreePanel->height() - 1);
-    EXPECT_EQ(w.form->ImageTree->geometry(), w.form->PanelFind->rect());
+    ASSERT_FALSE(Controls(*w.form).ImageX->pixmap().isNull());
+    EXPECT_LT(Controls(*w.form).ImageX->height(), 40);
+    EXPECT_EQ(Controls(*w.form).PanelFind->geometry().top(),
+              Controls(*w.form).ImageX->geometry().bottom() + 1);
+    EXPECT_EQ(Controls(*w.form).PanelFind->geometry().bottom(),
+              Controls(*w.form).TreePanel->height() - 1);
+    EXPECT_EQ(Controls(*w.form).ImageTree->geometry(), Controls(*w.form).PanelFind->rect());
 }
 
 TEST_P(FindWindow, ThreeRecordsAreOpenedInTreeOrderThenTheRunEnds)
@@ -169,10 +173,10 @@ TEST_P(FindWindow, ThreeRecordsAreOpenedInTreeOrderThenTheRunEnds)
     w.Clicks(QStringLiteral("张"),
              {"张三(1)+ / 继续搜索", "张三丰(11)+ / 继续搜索", "张五(3)+ / 继续搜索",
               "张五(3) / " + Finished + " / 立即搜索", "张三(1)+ / 继续搜索"});
-    EXPECT_EQ(w.form->LabelTitle->text(), "张三(1)");
+    EXPECT_EQ(Controls(*w.form).LabelTitle->text(), "张三(1)");
     // Return in the keyword box searches as the button does.
-    EXPECT_TRUE(
-        WithModal<TPropertyForm>([&] { emit w.form->PanelFind->EditKeyWord->returnPressed(); }));
+    EXPECT_TRUE(WithModal<TPropertyForm>(
+        [&] { emit Controls(*w.form).PanelFind->EditKeyWord->returnPressed(); }));
     EXPECT_EQ(w.Selected(), "张三丰(11)");
 }
 
@@ -203,7 +207,7 @@ TEST_P(FindWindow, RootsAreSelectedWithoutTheirPropertyWindow)
     // Selecting it opens its project, which empties the keyword; it is the
     // last node of the tree, so the run ends there.
     w.Clicks(QStringLiteral("财务"), {"财务(回收站) / " + Finished + " / 立即搜索"});
-    EXPECT_EQ(w.form->PanelFind->EditKeyWord->text(), "");
+    EXPECT_EQ(Controls(*w.form).PanelFind->EditKeyWord->text(), "");
     EXPECT_EQ(w.s().BuiltFlags, QStringList({"1", "1"}));
 }
 
@@ -213,7 +217,7 @@ TEST_P(FindWindow, AMatchInAnotherSystemResetsTheRun)
     w.BuildBoth();
     w.Clicks(QStringLiteral("出纳"), {"出纳(21)+ / 继续搜索"});
     EXPECT_EQ(w.s().OpenSystemRoot, w.s().Tree.Root(1));
-    EXPECT_EQ(w.form->PanelFind->EditKeyWord->text(), "");
+    EXPECT_EQ(Controls(*w.form).PanelFind->EditKeyWord->text(), "");
     EXPECT_EQ(w.form->Search().SearchKeyword, "");
     EXPECT_EQ(w.form->Search().SearchNextIndex, 8);
     EXPECT_EQ(w.Click(), "出纳(21) / " + Finished + " / 立即搜索");
@@ -232,18 +236,18 @@ TEST_P(FindWindow, OpeningAProjectResetsTheRunAndEmptiesTheBox)
     w.Clicks(QStringLiteral("张"), {"张三(1)+ / 继续搜索"});
     w.form->SelectNode(w.s().Tree.Root(1));
     const TTreeSearch& search = w.form->Search();
-    EXPECT_EQ(w.form->PanelFind->EditKeyWord->text(), "");
+    EXPECT_EQ(Controls(*w.form).PanelFind->EditKeyWord->text(), "");
     EXPECT_EQ(search.SearchKeyword, "");
     EXPECT_EQ(search.SearchNextIndex, 0);
     EXPECT_FALSE(search.SearchHadMatch);
-    EXPECT_EQ(w.form->PanelFind->ButtonFind->text(), "继续搜索") << "the caption stays";
+    EXPECT_EQ(Controls(*w.form).PanelFind->ButtonFind->text(), "继续搜索") << "the caption stays";
     // The next run starts at the first node.
     w.Clicks(QStringLiteral("张"), {"张三(1)+ / 继续搜索"});
 
     // The refresh opens the project again.
     w.Type(QStringLiteral("张"));
-    w.form->ActionLookRefresh->trigger();
-    EXPECT_EQ(w.form->PanelFind->EditKeyWord->text(), "");
+    Controls(*w.form).ActionLookRefresh->trigger();
+    EXPECT_EQ(Controls(*w.form).PanelFind->EditKeyWord->text(), "");
     EXPECT_EQ(search.SearchNextIndex, 0);
 }
 
@@ -252,7 +256,7 @@ TEST_P(FindWindow, AdvancedSearchOpensTheQueryWindow)
     Window w(GetParam());
     QString title;
     QStringList systems;
-    EXPECT_TRUE(WithModal<TFormQuery>([&] { w.form->PanelFind->SpeedButton16->click(); },
+    EXPECT_TRUE(WithModal<TFormQuery>([&] { Controls(*w.form).PanelFind->SpeedButton16->click(); },
                                       [&](TFormQuery& query) {
                                           title = query.windowTitle();
                                           for (int i = 0; i < query.ComboBoxSystem->count(); ++i)
@@ -267,7 +271,7 @@ TEST_P(FindWindow, ADoubleClickInTheQueryResultSelectsTheRecordInTheTree)
     Window w(GetParam());
     // The second system's tree is not built yet, and the first one's
     // branches are folded.
-    ASSERT_FALSE(w.form->TreeView->isExpanded(w.s().Tree.IndexOf(w.s().Tree.Root(0))));
+    ASSERT_FALSE(Controls(*w.form).TreeView->isExpanded(w.s().Tree.IndexOf(w.s().Tree.Root(0))));
     const struct {
         int system, table;
         QString key;
@@ -280,7 +284,7 @@ TEST_P(FindWindow, ADoubleClickInTheQueryResultSelectsTheRecordInTheTree)
     QStringList selected;
     bool stayed = true;
     EXPECT_TRUE(WithModal<TFormQuery>(
-        [&] { w.form->PanelFind->SpeedButton16->click(); },
+        [&] { Controls(*w.form).PanelFind->SpeedButton16->click(); },
         [&](TFormQuery& query) {
             for (const auto& row : rows) {
                 query.ComboBoxSystem->setCurrentIndex(row.system);
@@ -297,7 +301,7 @@ TEST_P(FindWindow, ADoubleClickInTheQueryResultSelectsTheRecordInTheTree)
                 // Every branch above it is open.
                 for (QModelIndex i = w.s().Tree.IndexOf(w.form->SelectedNode()).parent();
                      i.isValid(); i = i.parent())
-                    EXPECT_TRUE(w.form->TreeView->isExpanded(i)) << row.key.toStdString();
+                    EXPECT_TRUE(Controls(*w.form).TreeView->isExpanded(i)) << row.key.toStdString();
             }
         }));
     EXPECT_EQ(selected, QStringList({"工资(12)", "张账(22)", "张五(3)"}));
@@ -317,7 +321,7 @@ TEST_P(FindWindow, DISABLED_Screenshot)
         qEnvironmentVariable("SHELL_SCREENSHOT", "/tmp/find-panel") + (GetParam() ? "-bin" : "");
     QApplication::processEvents();
     EXPECT_TRUE(w.form->grab().save(path + "-tree.png"));
-    w.form->ActionFind->trigger();
+    Controls(*w.form).ActionFind->trigger();
     w.Type(QStringLiteral("张"));
     w.Click();
     QApplication::processEvents();
@@ -361,14 +365,14 @@ TEST_P(HistoryWindow, HomeBackAndForwardAreNotRecordedUpIs)
     Window w(GetParam());
     w.Select(QStringLiteral("张三(1)"));
     w.Select(QStringLiteral("张三丰(11)"));
-    w.form->CoolBar->ToolButtonHome->trigger();
+    Controls(*w.form).CoolBar->ToolButtonHome->trigger();
     EXPECT_EQ(w.Selected(), w.Root(0));
     EXPECT_EQ(w.States(), "back 1 forward 0 up 0");
     // Home was not recorded: Back goes to the visit before the last.
     EXPECT_EQ(w.Back(), "张三(1)");
     EXPECT_EQ(w.Forward(), "张三丰(11)");
     // Up is: Back from the parent returns to the child.
-    w.form->ActionNavUp->trigger();
+    Controls(*w.form).ActionNavUp->trigger();
     EXPECT_EQ(w.Selected(), "张三(1)");
     EXPECT_EQ(w.Back(), "张三丰(11)");
     EXPECT_EQ(w.Back(), "张三(1)");
@@ -380,15 +384,15 @@ TEST_P(HistoryWindow, WithTheBrowseBarHiddenNothingMoves)
     Window w(GetParam());
     for (const char* node : {"李四(2)", "张三(1)", "张三丰(11)"})
         w.Select(QString::fromUtf8(node));
-    w.form->ActionNavBack->trigger();
-    w.form->ActionLookBrowse->trigger();
-    ASSERT_TRUE(w.form->TreePanel->isHidden());
+    Controls(*w.form).ActionNavBack->trigger();
+    Controls(*w.form).ActionLookBrowse->trigger();
+    ASSERT_TRUE(Controls(*w.form).TreePanel->isHidden());
     EXPECT_EQ(w.States(), "back 1 forward 1 up 1");
     EXPECT_EQ(w.Back(), "张三(1)");
     EXPECT_EQ(w.Forward(), "张三(1)");
     w.form->ActionNavUpExecute();
     EXPECT_EQ(w.Selected(), "张三(1)");
-    w.form->ActionLookBrowse->trigger();
+    Controls(*w.form).ActionLookBrowse->trigger();
     EXPECT_EQ(w.Forward(), "张三丰(11)");
     w.form->ActionNavUpExecute();
     EXPECT_EQ(w.Selected(), "张三(1)");
@@ -428,7 +432,7 @@ TEST_P(HistoryWindow, OpeningAProjectStartsANewLog)
     w.Select(QStringLiteral("出纳(21)"));
     EXPECT_EQ(w.Back(), w.Root(1));
     // So does the refresh: Forward has nothing left to go to.
-    w.form->ActionLookRefresh->trigger();
+    Controls(*w.form).ActionLookRefresh->trigger();
     EXPECT_EQ(w.Forward(), w.Root(1));
     w.Select(QStringLiteral("张账(22)"));
     EXPECT_EQ(w.States(), "back 0 forward 0 up 1");
@@ -455,7 +459,7 @@ TEST(HistoryLog, AThousandVisitsAndMoreKeepTheNewestThousand)
     for (int v = 0; v < 1100; ++v)
         w.form->SelectNode(v % 2 ? b : a);
     int steps = 0;
-    while (w.form->ActionNavBack->isEnabled() && steps < 2000) {
+    while (Controls(*w.form).ActionNavBack->isEnabled() && steps < 2000) {
         w.form->ActionNavBackExecute();
         ++steps;
     }

@@ -1,6 +1,7 @@
 #include "BrowserFixture.h"
 #include "ChineseTranslation.h"
 #include "MainUnit.h"
+#include "MainWindowAccess.h"
 #include "MainWindowFixture.h"
 #include "TCoolBar.h"
 #include "TLauncher.h"
@@ -52,8 +53,8 @@ TEST(MainWindow, InstanceModeComesFromTheFirstParameterOnly)
         Window w(f, c.arguments);
         EXPECT_EQ(w.form.RecycleBinInstance, c.recycleBin) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(w.form.Session()->ViewRecFlag, c.recycleBin ? "1" : "0");
-        EXPECT_EQ(w.form.ActionRec->isVisible(), !c.recycleBin);
-        EXPECT_EQ(w.form.ActionNew->text(), c.recycleBin ? "还原" : "新建");
+        EXPECT_EQ(Controls(w.form).ActionRec->isVisible(), !c.recycleBin);
+        EXPECT_EQ(Controls(w.form).ActionNew->text(), c.recycleBin ? "还原" : "新建");
     }
 }
 
@@ -97,24 +98,24 @@ TEST(MainWindow, CommandsHaveTheirCaptionsAndShortcuts)
         const char* caption;
         QKeySequence shortcut;
     } cases[] = {
-        {w.form.ActionDel, "删除", QKeySequence(Qt::Key_Delete)},
-        {w.form.ActionProperty, "属性", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)},
-        {w.form.ActionPrint, "打印", QKeySequence(Qt::CTRL | Qt::Key_P)},
-        {w.form.ActionExit, "退出", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X)},
-        {w.form.ActionFind, "查找", QKeySequence(Qt::CTRL | Qt::Key_F)},
-        {w.form.ActionLookRefresh, "刷新", QKeySequence(Qt::CTRL | Qt::Key_R)},
-        {w.form.ActionNavBack, "后退", {}},
-        {w.form.ActionColor3, "清溪绿草", {}},
-        {w.form.ActionSkiff, "点对点文件传输", {}},
-        {w.form.ActionHelpAbout, "关于...", {}},
+        {Controls(w.form).ActionDel, "删除", QKeySequence(Qt::Key_Delete)},
+        {Controls(w.form).ActionProperty, "属性", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)},
+        {Controls(w.form).ActionPrint, "打印", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {Controls(w.form).ActionExit, "退出", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X)},
+        {Controls(w.form).ActionFind, "查找", QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {Controls(w.form).ActionLookRefresh, "刷新", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {Controls(w.form).ActionNavBack, "后退", {}},
+        {Controls(w.form).ActionColor3, "清溪绿草", {}},
+        {Controls(w.form).ActionSkiff, "点对点文件传输", {}},
+        {Controls(w.form).ActionHelpAbout, "关于...", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.action->text(), QString::fromUtf8(c.caption));
         EXPECT_EQ(c.action->shortcut(), c.shortcut) << c.caption;
     }
-    EXPECT_EQ(w.form.Actions.size(), 32);
-    EXPECT_TRUE(w.form.ActionLookLM->isChecked());
-    EXPECT_FALSE(w.form.ActionProperty->isEnabled());
+    EXPECT_EQ(Controls(w.form).Actions.size(), 32);
+    EXPECT_TRUE(Controls(w.form).ActionLookLM->isChecked());
+    EXPECT_FALSE(Controls(w.form).ActionProperty->isEnabled());
 
     QStringList menus;
     for (QAction* menu : w.form.menuBar()->actions())
@@ -142,38 +143,39 @@ TEST(MainWindow, StartsWithOneRootPerSystemAndOpensTheFirst)
         EXPECT_EQ(w.form.SelectedNode(), s.Tree.Root(0));
         EXPECT_EQ(s.BuiltFlags, QStringList({"1", "0", "0"}));
         EXPECT_EQ(w.form.windowTitle(), "一");
-        EXPECT_EQ(w.form.ContainerPanel->currentWidget(), w.form.BasicPanel);
+        EXPECT_EQ(Controls(w.form).ContainerPanel->currentWidget(), Controls(w.form).BasicPanel);
         // The tool entry stands once, although the project was opened twice.
-        EXPECT_EQ(Captions(w.form.MenuItemTool->actions()).count("计算器"), 1);
+        EXPECT_EQ(Captions(Controls(w.form).MenuItemTool->actions()).count("计算器"), 1);
 
         // The root lists its record; the labels carry their names and places.
-        const QLabel* count = w.form.PanelStat->findChild<QLabel*>("LE0");
+        const QLabel* count = Controls(w.form).PanelStat->findChild<QLabel*>("LE0");
         ASSERT_TRUE(count);
         EXPECT_EQ(count->text(), "共计:1个成员");
         EXPECT_EQ(count->geometry().topLeft(), QPoint(12, 40));
-        const QLabel* sum = w.form.PanelStat->findChild<QLabel*>("LE1");
+        const QLabel* sum = Controls(w.form).PanelStat->findChild<QLabel*>("LE1");
         ASSERT_TRUE(sum);
         EXPECT_EQ(sum->text(), "数量小计为:0");
-        EXPECT_EQ(w.form.ListViewIcons->count(), 1);
-        EXPECT_EQ(w.form.ListViewReport->topLevelItem(0)->text(0), "x");
+        EXPECT_EQ(Controls(w.form).ListViewIcons->count(), 1);
+        EXPECT_EQ(Controls(w.form).ListViewReport->topLevelItem(0)->text(0), "x");
 
         // A leaf shows its grid; the list's labels are gone.
         const NodeId leaf = s.Tree.Child(s.Tree.Child(s.Tree.Root(0), 0), 0);
         w.form.SelectNode(leaf);
-        EXPECT_EQ(w.form.ContainerPanel->currentWidget(), w.form.PageControl);
-        EXPECT_EQ(w.form.ValueListEditorData->rowCount(), 4);
-        EXPECT_EQ(w.form.ValueListEditorData->item(3, 1)->text(), "3");
-        EXPECT_EQ(w.form.DataStatPanel->text(), "共计 4 个属性");
-        EXPECT_EQ(w.form.PanelStat->findChildren<QLabel*>(QRegularExpression("^LE")).size(), 4);
-        EXPECT_FALSE(w.form.MenuLookIcons->menuAction()->isVisible());
-        EXPECT_TRUE(w.form.ActionProperty->isEnabled());
-        EXPECT_FALSE(w.form.ActionNew->isEnabled());
+        EXPECT_EQ(Controls(w.form).ContainerPanel->currentWidget(), Controls(w.form).PageControl);
+        EXPECT_EQ(Controls(w.form).ValueListEditorData->rowCount(), 4);
+        EXPECT_EQ(Controls(w.form).ValueListEditorData->item(3, 1)->text(), "3");
+        EXPECT_EQ(Controls(w.form).DataStatPanel->text(), "共计 4 个属性");
+        EXPECT_EQ(
+            Controls(w.form).PanelStat->findChildren<QLabel*>(QRegularExpression("^LE")).size(), 4);
+        EXPECT_FALSE(Controls(w.form).MenuLookIcons->menuAction()->isVisible());
+        EXPECT_TRUE(Controls(w.form).ActionProperty->isEnabled());
+        EXPECT_FALSE(Controls(w.form).ActionNew->isEnabled());
 
         // A right-button press selects the node under it; empty space changes nothing.
         w.form.resize(800, 600);
-        w.form.TreeView->expandAll();
+        Controls(w.form).TreeView->expandAll();
         const QModelIndex under = s.Tree.IndexOf(s.Tree.Child(s.Tree.Root(0), 0));
-        w.form.TreeViewMouseDown(w.form.TreeView->visualRect(under).center());
+        w.form.TreeViewMouseDown(Controls(w.form).TreeView->visualRect(under).center());
         EXPECT_EQ(w.form.SelectedNode(), s.Tree.Child(s.Tree.Root(0), 0));
         w.form.TreeViewMouseDown(QPoint(5, 590));
         EXPECT_EQ(w.form.SelectedNode(), s.Tree.Child(s.Tree.Root(0), 0));
@@ -181,7 +183,7 @@ TEST(MainWindow, StartsWithOneRootPerSystemAndOpensTheFirst)
         // Entering the second system builds it and swaps the tools.
         w.form.SelectNode(s.Tree.Root(1));
         EXPECT_EQ(s.BuiltFlags, QStringList({"1", "1", "0"}));
-        EXPECT_EQ(Captions(w.form.MenuItemTool->actions()).count("计算器"), 0);
+        EXPECT_EQ(Captions(Controls(w.form).MenuItemTool->actions()).count("计算器"), 0);
         EXPECT_TRUE(f.Messages.entries.isEmpty()) << f.Messages.Texts().join('\n').toStdString();
     }
 }
@@ -196,25 +198,25 @@ TEST(MainWindow, SchemesFollowTheInstanceAndComeBackOnRefresh)
         ASSERT_TRUE(w.form.FormShow());
         const int start = recycleBin ? 2 : 0;
         EXPECT_EQ(w.form.Scheme, start);
-        EXPECT_FALSE(w.form.ImageX->pixmap().isNull());
+        EXPECT_FALSE(Controls(w.form).ImageX->pixmap().isNull());
         const auto bands = [&w] {
             QList<QImage> shown;
-            for (QToolBar* band : w.form.CoolBar->Bands)
+            for (QToolBar* band : Controls(w.form).CoolBar->Bands)
                 shown.append(band->grab().toImage());
             return shown;
         };
         const QList<QImage> tiled = bands();
-        w.form.ActionColor4->trigger();
+        Controls(w.form).ActionColor4->trigger();
         EXPECT_EQ(w.form.Scheme, -1);
-        EXPECT_TRUE(w.form.ImageX->pixmap().isNull());
+        EXPECT_TRUE(Controls(w.form).ImageX->pixmap().isNull());
         // The bar tile goes on every band but the picture band (1).
         const QList<QImage> plain = bands();
         ASSERT_EQ(plain.size(), 8);
         for (int band = 0; band < plain.size(); ++band)
             EXPECT_EQ(tiled[band] == plain[band], band == 1) << band;
-        w.form.ActionColor2->trigger();
+        Controls(w.form).ActionColor2->trigger();
         EXPECT_EQ(w.form.Scheme, 1);
-        w.form.ActionLookRefresh->trigger();
+        Controls(w.form).ActionLookRefresh->trigger();
         EXPECT_EQ(w.form.Scheme, start);
         EXPECT_EQ(w.form.windowTitle(), recycleBin ? "一(回收站)" : "一");
     }
@@ -240,21 +242,21 @@ TEST(MainWindow, PagingButtonsWalkTheList)
     ASSERT_TRUE(w.form.FormShow());
     TBrowserSession& s = *w.form.Session();
     w.form.SelectNode(s.Tree.Child(s.Tree.Root(0), 0));
-    EXPECT_FALSE(w.form.PanelBrowNav->isHidden());
-    EXPECT_TRUE(w.form.SpeedButtonPre->isHidden());
-    EXPECT_EQ(w.form.SpeedButtonNext->toolTip(), "第2页");
+    EXPECT_FALSE(Controls(w.form).PanelBrowNav->isHidden());
+    EXPECT_TRUE(Controls(w.form).SpeedButtonPre->isHidden());
+    EXPECT_EQ(Controls(w.form).SpeedButtonNext->toolTip(), "第2页");
     w.form.SpeedButtonLastClick();
-    EXPECT_EQ(w.form.ListViewReport->topLevelItem(0)->text(0), "n151");
-    EXPECT_TRUE(w.form.SpeedButtonNext->isHidden());
+    EXPECT_EQ(Controls(w.form).ListViewReport->topLevelItem(0)->text(0), "n151");
+    EXPECT_TRUE(Controls(w.form).SpeedButtonNext->isHidden());
     w.form.SpeedButtonFirstClick();
-    EXPECT_EQ(w.form.ListViewReport->topLevelItem(0)->text(0), "n1");
-    EXPECT_EQ(w.form.powerStatusBar->text(),
+    EXPECT_EQ(Controls(w.form).ListViewReport->topLevelItem(0)->text(0), "n1");
+    EXPECT_EQ(Controls(w.form).powerStatusBar->text(),
               "共有  250 个成员,请在相关条目上单击右键或双击查看/修改其属性...");
 
     // Sorting compares texts: "n10" before "n9".
     w.form.ListViewBackColumnClick(0);
-    EXPECT_EQ(w.form.ListViewReport->topLevelItem(0)->text(0), "n1");
-    EXPECT_EQ(w.form.ListViewReport->topLevelItem(1)->text(0), "n10");
+    EXPECT_EQ(Controls(w.form).ListViewReport->topLevelItem(0)->text(0), "n1");
+    EXPECT_EQ(Controls(w.form).ListViewReport->topLevelItem(1)->text(0), "n10");
 }
 
 TEST(MainWindow, ToolsAndLaunchCommandsGoThroughTheLauncher)
@@ -265,11 +267,11 @@ TEST(MainWindow, ToolsAndLaunchCommandsGoThroughTheLauncher)
                                "[ToolsNameOptions]\ncalc=计算器\n"));
     Window w(f);
     ASSERT_TRUE(w.form.FormShow());
-    for (QAction* entry : w.form.MenuItemTool->actions())
+    for (QAction* entry : Controls(w.form).MenuItemTool->actions())
         if (entry->text() == "计算器")
             entry->trigger();
-    w.form.ActionSkiff->trigger();
-    w.form.ActionRec->trigger();
+    Controls(w.form).ActionSkiff->trigger();
+    Controls(w.form).ActionRec->trigger();
     ASSERT_EQ(w.launches.entries.size(), 3);
     EXPECT_EQ(w.launches.entries[0].command, "calc.exe");
     EXPECT_EQ(w.launches.entries[1].command, "SKIFF.EXE");

@@ -1,4 +1,5 @@
 #include "MainUnit.h"
+#include "MainWindowAccess.h"
 #include "MainWindowFixture.h"
 #include "PropertyUnit.h"
 #include "TAccessImport.h"
@@ -61,14 +62,14 @@ TEST(OwnData, NorthwindOpensInClient)
     ASSERT_TRUE(select("Beverages(1)"));
     // The category's products, listed by name.
     QStringList listed;
-    for (int i = 0; i < form.ListViewReport->topLevelItemCount(); ++i)
-        listed.append(form.ListViewReport->topLevelItem(i)->text(0));
+    for (int i = 0; i < Controls(form).ListViewReport->topLevelItemCount(); ++i)
+        listed.append(Controls(form).ListViewReport->topLevelItem(i)->text(0));
     EXPECT_EQ(listed.size(), 12);
     EXPECT_TRUE(listed.contains("Chai")) << listed.join(',').toStdString();
 
     ASSERT_TRUE(select("Chai(1)"));
     QString shownName;
-    ASSERT_TRUE(WithModal<TPropertyForm>([&] { form.ActionProperty->trigger(); },
+    ASSERT_TRUE(WithModal<TPropertyForm>([&] { Controls(form).ActionProperty->trigger(); },
                                          [&](TPropertyForm& window) {
                                              shownName = window.Edit("LE1")->text();
                                              window.Edit("LE1")->setText("Chai Tea");
@@ -90,8 +91,8 @@ TEST(OwnData, NorthwindOpensInClient)
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join('\n').toStdString();
 
     // The search over the tree finds a product by its name.
-    form.PanelFind->EditKeyWord->setText("Chang");
-    WithModal<TPropertyForm>([&] { form.PanelFind->ButtonFind->click(); });
+    Controls(form).PanelFind->EditKeyWord->setText("Chang");
+    WithModal<TPropertyForm>([&] { Controls(form).PanelFind->ButtonFind->click(); });
     EXPECT_EQ(s.Tree.Text(form.SelectedNode()), "Chang(2)");
 }
 

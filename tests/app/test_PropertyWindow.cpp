@@ -1,4 +1,5 @@
 #include "EditFixture.h"
+#include "MainWindowAccess.h"
 #include "MainWindowFixture.h"
 #include "PropertyUnit.h"
 #include "TRecordEditor.h"
@@ -48,7 +49,7 @@ TEST_P(PropertyWindow, NothingOpensOnARoot)
 {
     Window w(GetParam());
     w.form->SelectNode(w.s().Tree.Root(0));
-    EXPECT_FALSE(w.form->ActionProperty->isEnabled());
+    EXPECT_FALSE(Controls(*w.form).ActionProperty->isEnabled());
     EXPECT_FALSE(
         w.WithPropertyWindow([&] { w.form->ActionPropertyExecute(); }, [](TPropertyForm&) {}));
 }
@@ -59,7 +60,7 @@ TEST_P(PropertyWindow, RefreshKeepsTheCaptionOfTheSelectedRecord)
     Window w(GetParam());
     w.Select(QStringLiteral("王建国(1)"));
     ASSERT_EQ(w.form->windowTitle(), "王建国(1)");
-    w.form->ActionLookRefresh->trigger();
+    Controls(*w.form).ActionLookRefresh->trigger();
     EXPECT_EQ(w.Selected(), "王建国(1)");
     EXPECT_EQ(w.form->windowTitle(), "王建国(1)");
 }
@@ -71,7 +72,10 @@ TEST_P(PropertyWindow, ASavedRecordIsRenamedAndShownAgain)
     QString shownKey;
     // A double click in the tree opens the window.
     ASSERT_TRUE(w.WithPropertyWindow(
-        [&] { emit w.form->TreeView->doubleClicked(w.form->TreeView->currentIndex()); },
+        [&] {
+            emit Controls(*w.form).TreeView->doubleClicked(
+                Controls(*w.form).TreeView->currentIndex());
+        },
         [&](TPropertyForm& window) {
             shownKey = window.Edit("LE1")->text();
             window.Edit("LE0")->setText(QStringLiteral("王小明"));
@@ -80,13 +84,13 @@ TEST_P(PropertyWindow, ASavedRecordIsRenamedAndShownAgain)
     EXPECT_EQ(shownKey, "1");
     EXPECT_EQ(w.Selected(), "王小明(1)");
     EXPECT_EQ(w.form->windowTitle(), "王小明(1)");
-    EXPECT_EQ(w.form->ValueListEditorData->item(0, 1)->text(), "王小明");
+    EXPECT_EQ(Controls(*w.form).ValueListEditorData->item(0, 1)->text(), "王小明");
     EXPECT_EQ(w.Person("1").value(2), "王小明");
     EXPECT_FALSE(w.s().RecordSaved);
     EXPECT_TRUE(w.f.Messages.entries.isEmpty());
 
     // Cancelled: nothing changes.
-    ASSERT_TRUE(w.WithPropertyWindow([&] { w.form->ActionProperty->trigger(); },
+    ASSERT_TRUE(w.WithPropertyWindow([&] { Controls(*w.form).ActionProperty->trigger(); },
                                      [&](TPropertyForm& window) {
                                          window.Edit("LE0")->setText(QStringLiteral("别"));
                                          window.ButtonCancel->click();
@@ -101,7 +105,7 @@ TEST_P(PropertyWindow, ANewRecordIsSavedUnderTheSelectedRecord)
     w.Select(QStringLiteral("家人(1)"));
     const int count = w.s().Tree.Count();
     QString provisional, parent;
-    ASSERT_TRUE(w.WithPropertyWindow([&] { w.form->ActionNew->trigger(); },
+    ASSERT_TRUE(w.WithPropertyWindow([&] { Controls(*w.form).ActionNew->trigger(); },
                                      [&](TPropertyForm& window) {
                                          provisional = w.Selected();
                                          parent = window.Edit("LE2")->text();
@@ -128,7 +132,7 @@ TEST_P(PropertyWindow, ACancelledNewRecordGoesWithoutAQuestion)
     w.Select(QStringLiteral("同事(2)"));
     const QString tree = TreeToText(w.s().Tree);
     bool pending = false;
-    ASSERT_TRUE(w.WithPropertyWindow([&] { w.form->ActionNew->trigger(); },
+    ASSERT_TRUE(w.WithPropertyWindow([&] { Controls(*w.form).ActionNew->trigger(); },
                                      [&](TPropertyForm& window) {
                                          pending = w.s().NewRecordPending;
                                          window.ButtonCancel->click();
@@ -145,7 +149,7 @@ TEST_P(PropertyWindow, ANewTopRecordComesUnderTheRoot)
 {
     Window w(GetParam());
     w.form->SelectNode(w.s().Tree.Root(0));
-    ASSERT_TRUE(w.WithPropertyWindow([&] { w.form->ActionNew->trigger(); },
+    ASSERT_TRUE(w.WithPropertyWindow([&] { Controls(*w.form).ActionNew->trigger(); },
                                      [&](TPropertyForm& window) {
                                          EXPECT_EQ(window.Control("CB2"), nullptr);
                                          window.Edit("LE0")->setText(QStringLiteral("朋友"));
@@ -159,7 +163,7 @@ TEST_P(PropertyWindow, ChoosingAnotherParentMovesTheRecord)
 {
     Window w(GetParam());
     w.Select(QStringLiteral("李秀英(2)"));
-    ASSERT_TRUE(w.WithPropertyWindow([&] { w.form->ActionProperty->trigger(); },
+    ASSERT_TRUE(w.WithPropertyWindow([&] { Controls(*w.form).ActionProperty->trigger(); },
                                      [&](TPropertyForm& window) {
                                          auto* parent =
                                              qobject_cast<QComboBox*>(window.Control("CB2"));
@@ -188,7 +192,7 @@ TEST_P(PropertyWindow, TheBinShowsRecordsWithoutSaving)
     Window w(GetParam(), true);
     w.Select(QStringLiteral("赵磊(4)"));
     bool enabled = true;
-    ASSERT_TRUE(w.WithPropertyWindow([&] { w.form->ActionProperty->trigger(); },
+    ASSERT_TRUE(w.WithPropertyWindow([&] { Controls(*w.form).ActionProperty->trigger(); },
                                      [&](TPropertyForm& window) {
                                          enabled = window.ButtonOk->isEnabled();
                                          window.ButtonCancel->click();

@@ -1,3 +1,4 @@
+#include "MainWindowAccess.h"
 #include "MainWindowFixture.h"
 #include "TDBQuery.h"
 #include "TreeText.h"
@@ -58,14 +59,15 @@ struct Window : MainWindowFixture {
     QStringList ListCaptions()
     {
         QStringList captions;
-        for (int i = 0; i < form->ListViewReport->topLevelItemCount(); ++i)
-            captions.append(form->ListViewReport->topLevelItem(i)->text(0));
+        for (int i = 0; i < Controls(*form).ListViewReport->topLevelItemCount(); ++i)
+            captions.append(Controls(*form).ListViewReport->topLevelItem(i)->text(0));
         return captions;
     }
     bool SelectionShown()
     {
-        const QModelIndex current = form->TreeView->currentIndex();
-        return current.isValid() && form->TreeView->selectionModel()->isSelected(current) &&
+        const QModelIndex current = Controls(*form).TreeView->currentIndex();
+        return current.isValid() &&
+               Controls(*form).TreeView->selectionModel()->isSelected(current) &&
                form->windowTitle() == Selected();
     }
 };
@@ -79,21 +81,21 @@ TEST_P(RecycleBinWindow, DeleteInTheNormalInstanceAsksAndHandsTheSelectionOn)
     ASSERT_EQ(w.Tree(), "S\n 甲(1)\n  甲一(11)\n  甲三(13)\n 丙(3)\n");
 
     // On the root the command is disabled and does nothing even when run.
-    EXPECT_FALSE(form.ActionDel->isEnabled());
-    form.ActionDel->trigger();
+    EXPECT_FALSE(Controls(form).ActionDel->isEnabled());
+    Controls(form).ActionDel->trigger();
     form.ActionDelExecute();
     EXPECT_TRUE(w.f.Messages.entries.isEmpty());
 
     w.Select("甲(1)");
-    EXPECT_TRUE(form.ActionDel->isEnabled());
-    form.ActionDel->trigger();
+    EXPECT_TRUE(Controls(form).ActionDel->isEnabled());
+    Controls(form).ActionDel->trigger();
     EXPECT_EQ(w.f.Messages.Texts(), QStringList({"存在子记录,请先删除子记录!"}));
 
     // No keeps everything; the record's details stay on show.
     w.Select("甲三(13)");
     w.f.Messages.Clear();
     w.f.Messages.answers = {false};
-    form.ActionDel->trigger();
+    Controls(form).ActionDel->trigger();
     EXPECT_EQ(
         w.f.Messages.entries,
         QList<Entry>({{Kind::Question, QStringLiteral("你确定把这条数据放到回收站吗?"), {}}}));
@@ -102,26 +104,26 @@ TEST_P(RecycleBinWindow, DeleteInTheNormalInstanceAsksAndHandsTheSelectionOn)
 
     // Yes bins it; the sibling before it is selected and shown.
     w.f.Messages.answers = {true};
-    form.ActionDel->trigger();
+    Controls(form).ActionDel->trigger();
     EXPECT_EQ(w.Stored(1), "11:0,12:1,13:1,31:1");
     EXPECT_EQ(w.Tree(), "S\n 甲(1)\n  甲一(11)\n 丙(3)\n");
     EXPECT_EQ(w.Selected(), "甲一(11)");
     EXPECT_TRUE(w.SelectionShown());
-    EXPECT_EQ(form.ContainerPanel->currentWidget(), form.PageControl);
-    EXPECT_EQ(form.ValueListEditorData->item(0, 1)->text(), "甲一");
+    EXPECT_EQ(Controls(form).ContainerPanel->currentWidget(), Controls(form).PageControl);
+    EXPECT_EQ(Controls(form).ValueListEditorData->item(0, 1)->text(), "甲一");
 
     // The last child goes: its parent is selected and lists no one.
     w.f.Messages.answers = {true};
-    form.ActionDel->trigger();
+    Controls(form).ActionDel->trigger();
     EXPECT_EQ(w.Selected(), "甲(1)");
     EXPECT_TRUE(w.SelectionShown());
-    EXPECT_EQ(form.ContainerPanel->currentWidget(), form.BasicPanel);
+    EXPECT_EQ(Controls(form).ContainerPanel->currentWidget(), Controls(form).BasicPanel);
     EXPECT_TRUE(w.ListCaptions().isEmpty());
 
     // A record of the first table; the root then lists what is left.
     w.Select("丙(3)");
     w.f.Messages.answers = {true};
-    form.ActionDel->trigger();
+    Controls(form).ActionDel->trigger();
     EXPECT_EQ(w.Selected(), "甲(1)");
     EXPECT_EQ(w.Stored(0), "1:0,2:1,3:1");
     w.Select("S");
@@ -136,13 +138,13 @@ TEST_P(RecycleBinWindow, TheBinRestoresAndDeletesForGood)
     Window w(GetParam(), true);
     TCMainForm& form = *w.form;
     ASSERT_EQ(w.Tree(), "S(回收站)\n 甲(1)\n  甲二(12)\n 乙(2)\n 丙(3)\n  丙一(31)\n");
-    EXPECT_EQ(form.ActionNew->text(), "还原");
-    EXPECT_FALSE(form.ActionNew->isEnabled()) << "no restore on a root";
+    EXPECT_EQ(Controls(form).ActionNew->text(), "还原");
+    EXPECT_FALSE(Controls(form).ActionNew->isEnabled()) << "no restore on a root";
 
     // Restore of a leaf: active again, gone from the bin, its parent shown.
     w.Select("丙一(31)");
-    EXPECT_TRUE(form.ActionNew->isEnabled());
-    form.ActionNew->trigger();
+    EXPECT_TRUE(Controls(form).ActionNew->isEnabled());
+    Controls(form).ActionNew->trigger();
     EXPECT_EQ(w.Stored(1), "11:0,12:1,13:0,31:0");
     EXPECT_EQ(w.Selected(), "丙(3)");
     EXPECT_TRUE(w.SelectionShown());
@@ -151,7 +153,7 @@ TEST_P(RecycleBinWindow, TheBinRestoresAndDeletesForGood)
 
     // The active parent, now a leaf, is not the bin's to delete.
     w.f.Messages.answers = {true};
-    form.ActionDel->trigger();
+    Controls(form).ActionDel->trigger();
     EXPECT_EQ(w.f.Messages.entries,
               QList<Entry>({{Kind::Error, QStringLiteral("此记录非删除记录，不能删除！"), {}}}));
     EXPECT_EQ(w.Stored(0), "1:0,2:1,3:0");
@@ -160,10 +162,10 @@ TEST_P(RecycleBinWindow, TheBinRestoresAndDeletesForGood)
     w.Select("甲二(12)");
     w.f.Messages.Clear();
     w.f.Messages.answers = {false};
-    form.ActionDel->trigger();
+    Controls(form).ActionDel->trigger();
     EXPECT_EQ(w.Stored(1), "11:0,12:1,13:0,31:0");
     w.f.Messages.answers = {true};
-    form.ActionDel->trigger();
+    Controls(form).ActionDel->trigger();
     EXPECT_EQ(w.f.Messages.Texts(), QStringList({"你确定删除吗?", "你确定删除吗?"}));
     EXPECT_EQ(w.Stored(1), "11:0,13:0,31:0");
     EXPECT_EQ(w.Selected(), "甲(1)");
@@ -172,7 +174,7 @@ TEST_P(RecycleBinWindow, TheBinRestoresAndDeletesForGood)
 
     // A binned record of the first table: restored, it hands over to the sibling before it.
     w.Select("乙(2)");
-    form.ActionNew->trigger();
+    Controls(form).ActionNew->trigger();
     EXPECT_EQ(w.Stored(0), "1:0,2:0,3:0");
     EXPECT_EQ(w.Selected(), "甲(1)");
     EXPECT_EQ(w.Tree(), "S(回收站)\n 甲(1)\n 丙(3)\n");
@@ -183,7 +185,7 @@ TEST_P(RecycleBinWindow, AProvisionalRecordGoesWithoutAQuestionWhereDeleteIsHidd
     Window w(GetParam(), false, QStringLiteral("[TableAuthorityOptions]\n%T1%=0\n"));
     TCMainForm& form = *w.form;
     w.Select("甲三(13)");
-    EXPECT_FALSE(form.ActionDel->isVisible());
+    EXPECT_FALSE(Controls(form).ActionDel->isVisible());
 
     // What the New command leaves: a row with its key and parent link, a node selected.
     ASSERT_TRUE(
@@ -212,9 +214,9 @@ TEST_P(RecycleBinWindow, ARefusedStatementLeavesTheWindowAsItWas)
         ASSERT_TRUE(
             w.f.Exec(sqlite ? "PRAGMA query_only = ON" : "SET default_transaction_read_only = on"));
         w.f.Messages.answers = {true};
-        form.ActionDel->trigger();
+        Controls(form).ActionDel->trigger();
         if (recycleBin)
-            form.ActionNew->trigger();
+            Controls(form).ActionNew->trigger();
         ASSERT_TRUE(w.f.Exec(sqlite ? "PRAGMA query_only = OFF"
                                     : "SET default_transaction_read_only = off"));
         // Each command said why it failed, after the question where there is one.

@@ -3,6 +3,7 @@
 // point), colour and font through the dialogs, tool-bar icon sizes, the
 // cool-bar buttons and what hides while the viewer tabs show.
 #include "ChineseTranslation.h"
+#include "MainWindowAccess.h"
 #include "MainWindowFixture.h"
 #include "TCoolBar.h"
 #include "TDBDataModule.h"
@@ -85,9 +86,9 @@ TEST(ViewSettings, MenusAndCoolBarButtonsCarryTheirCaptionsHintsAndIcons)
     EXPECT_EQ(Captions(lookButton->menu()->actions()),
               QStringList(
                   {"浏览栏", "状态栏", "工具栏", "大图标", "小图标", "列表", "详细列表", "刷新"}));
-    EXPECT_EQ(Captions(SubMenu(form.PopupMenuLV, "查看")->actions()),
+    EXPECT_EQ(Captions(SubMenu(Controls(form).PopupMenuLV, "查看")->actions()),
               QStringList({"大图标", "小图标", "列表", "详细列表"}));
-    EXPECT_EQ(Captions(form.CoolBar->PopupMenuTB->actions()),
+    EXPECT_EQ(Captions(Controls(form).CoolBar->PopupMenuTB->actions()),
               QStringList({"大图标(XP风格)", "小图标(2000/9X风格))"}));
 
     const std::pair<const char*, const char*> hints[] = {{"SpeedButton4", ""},
@@ -121,18 +122,18 @@ TEST(ViewSettings, MenusAndCoolBarButtonsCarryTheirCaptionsHintsAndIcons)
         EXPECT_EQ(form.findChild<QToolButton*>(QLatin1String(name))->parent(), panel5) << name;
 
     // Every command of the tool bar and every tab has a picture at both sizes.
-    for (QAction* action : form.CoolBar->ToolBar->actions()) {
+    for (QAction* action : Controls(form).CoolBar->ToolBar->actions()) {
         if (action->isSeparator())
             continue;
         QIcon icon = action->icon();
-        if (QWidget* widget = form.CoolBar->ToolBar->widgetForAction(action))
+        if (QWidget* widget = Controls(form).CoolBar->ToolBar->widgetForAction(action))
             if (auto* button = qobject_cast<QToolButton*>(widget))
                 icon = button->icon();
         for (int size : {16, 32})
             EXPECT_EQ(icon.pixmap(size).width(), size) << action->text().toStdString();
     }
-    for (int i = 0; i < form.PageControl->count(); ++i)
-        EXPECT_FALSE(form.PageControl->tabIcon(i).pixmap(16).isNull()) << i;
+    for (int i = 0; i < Controls(form).PageControl->count(); ++i)
+        EXPECT_FALSE(Controls(form).PageControl->tabIcon(i).pixmap(16).isNull()) << i;
 }
 
 TEST(ViewSettings, BarTogglesFlipTheirChecksAndTheBars)
@@ -142,78 +143,81 @@ TEST(ViewSettings, BarTogglesFlipTheirChecksAndTheBars)
     form.resize(900, 700);
     form.show();
     // The browse bar: its header is one line high and the tree fills the rest.
-    EXPECT_LE(form.ImageX->height(), form.ImageX->fontMetrics().height() + 16);
-    EXPECT_EQ(form.TreeView->geometry().top(), form.ImageX->geometry().bottom() + 1);
-    EXPECT_EQ(form.TreeView->geometry().bottom(), form.TreePanel->height() - 1);
-    EXPECT_EQ(form.SpeedButtonX->parentWidget(), static_cast<QWidget*>(form.ImageX));
+    EXPECT_LE(Controls(form).ImageX->height(), Controls(form).ImageX->fontMetrics().height() + 16);
+    EXPECT_EQ(Controls(form).TreeView->geometry().top(),
+              Controls(form).ImageX->geometry().bottom() + 1);
+    EXPECT_EQ(Controls(form).TreeView->geometry().bottom(), Controls(form).TreePanel->height() - 1);
+    EXPECT_EQ(Controls(form).SpeedButtonX->parentWidget(),
+              static_cast<QWidget*>(Controls(form).ImageX));
     // Hiding the tool bar hides the whole cool bar, scheme and view buttons included.
-    form.ActionLookTool->trigger();
-    EXPECT_FALSE(form.ActionLookTool->isChecked());
-    for (QToolBar* band : form.CoolBar->Bands)
+    Controls(form).ActionLookTool->trigger();
+    EXPECT_FALSE(Controls(form).ActionLookTool->isChecked());
+    for (QToolBar* band : Controls(form).CoolBar->Bands)
         EXPECT_TRUE(band->isHidden()) << band->objectName().toStdString();
-    form.ActionLookTool->trigger();
-    for (QToolBar* band : form.CoolBar->Bands)
+    Controls(form).ActionLookTool->trigger();
+    for (QToolBar* band : Controls(form).CoolBar->Bands)
         EXPECT_FALSE(band->isHidden()) << band->objectName().toStdString();
 
     // The status bar's painted panel is 350 pixels wide, however wide the window.
-    EXPECT_EQ(form.powerStatusBar->width(), 350);
+    EXPECT_EQ(Controls(form).powerStatusBar->width(), 350);
     form.resize(1200, 700);
     QApplication::processEvents();
-    EXPECT_EQ(form.powerStatusBar->width(), 350);
+    EXPECT_EQ(Controls(form).powerStatusBar->width(), 350);
 
-    form.ActionLookStat->trigger();
+    Controls(form).ActionLookStat->trigger();
     EXPECT_TRUE(form.statusBar()->isHidden());
-    form.ActionLookStat->trigger();
+    Controls(form).ActionLookStat->trigger();
     EXPECT_FALSE(form.statusBar()->isHidden());
 
-    form.SpeedButtonX->click();
-    EXPECT_TRUE(form.TreePanel->isHidden());
-    EXPECT_FALSE(form.ActionLookBrowse->isChecked());
-    form.ActionFind->trigger();
-    EXPECT_FALSE(form.TreePanel->isHidden());
-    EXPECT_TRUE(form.ActionLookBrowse->isChecked());
-    form.ActionLookBrowse->trigger();
-    EXPECT_TRUE(form.TreePanel->isHidden());
+    Controls(form).SpeedButtonX->click();
+    EXPECT_TRUE(Controls(form).TreePanel->isHidden());
+    EXPECT_FALSE(Controls(form).ActionLookBrowse->isChecked());
+    Controls(form).ActionFind->trigger();
+    EXPECT_FALSE(Controls(form).TreePanel->isHidden());
+    EXPECT_TRUE(Controls(form).ActionLookBrowse->isChecked());
+    Controls(form).ActionLookBrowse->trigger();
+    EXPECT_TRUE(Controls(form).TreePanel->isHidden());
 }
 
 TEST(ViewSettings, ListStylesAreOneRadioGroupAndHideWithTheDetailPane)
 {
     MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
     TCMainForm& form = *w.form;
-    const QList<QAction*> styles{form.ActionLookLM, form.ActionLookSM, form.ActionLookList,
-                                 form.ActionLookDetail};
-    EXPECT_TRUE(form.ActionLookLM->isChecked());
+    const QList<QAction*> styles{Controls(form).ActionLookLM, Controls(form).ActionLookSM,
+                                 Controls(form).ActionLookList, Controls(form).ActionLookDetail};
+    EXPECT_TRUE(Controls(form).ActionLookLM->isChecked());
     for (int twice = 0; twice < 2; ++twice) {
-        form.ActionLookList->trigger();
-        EXPECT_EQ(form.ListLook->CurrentStyle(), TListLook::ListOnly);
+        Controls(form).ActionLookList->trigger();
+        EXPECT_EQ(Controls(form).ListLook->CurrentStyle(), TListLook::ListOnly);
         for (QAction* style : styles)
-            EXPECT_EQ(style->isChecked(), style == form.ActionLookList);
+            EXPECT_EQ(style->isChecked(), style == Controls(form).ActionLookList);
     }
-    EXPECT_EQ(form.ListViewDetail->currentWidget(), form.ListViewIcons);
-    form.ActionLookDetail->trigger();
-    EXPECT_EQ(form.ListViewDetail->currentWidget(), form.ListViewReport);
+    EXPECT_EQ(Controls(form).ListViewDetail->currentWidget(), Controls(form).ListViewIcons);
+    Controls(form).ActionLookDetail->trigger();
+    EXPECT_EQ(Controls(form).ListViewDetail->currentWidget(), Controls(form).ListViewReport);
 
     // A record of the last table: the list's menus, entries and bands go.
     w.Select(QStringLiteral("甲(1)"));
-    EXPECT_FALSE(form.MenuLookIcons->menuAction()->isVisible());
-    EXPECT_FALSE(form.MenuLookDetails->menuAction()->isVisible());
+    EXPECT_FALSE(Controls(form).MenuLookIcons->menuAction()->isVisible());
+    EXPECT_FALSE(Controls(form).MenuLookDetails->menuAction()->isVisible());
     for (QAction* style : styles)
         EXPECT_FALSE(style->isVisible());
     for (int band : {4, 5, 6})
-        EXPECT_TRUE(form.CoolBar->Bands[band]->isHidden()) << band;
-    EXPECT_EQ(form.ListLook->CurrentStyle(), TListLook::Report) << "the setting keeps its value";
+        EXPECT_TRUE(Controls(form).CoolBar->Bands[band]->isHidden()) << band;
+    EXPECT_EQ(Controls(form).ListLook->CurrentStyle(), TListLook::Report)
+        << "the setting keeps its value";
     // The tool bar hidden and shown again keeps the list's bands hidden.
-    form.ActionLookTool->trigger();
-    form.ActionLookTool->trigger();
-    EXPECT_FALSE(form.CoolBar->Bands[3]->isHidden());
+    Controls(form).ActionLookTool->trigger();
+    Controls(form).ActionLookTool->trigger();
+    EXPECT_FALSE(Controls(form).CoolBar->Bands[3]->isHidden());
     for (int band : {4, 5, 6})
-        EXPECT_TRUE(form.CoolBar->Bands[band]->isHidden()) << band;
+        EXPECT_TRUE(Controls(form).CoolBar->Bands[band]->isHidden()) << band;
     w.Select(QStringLiteral("一"));
-    EXPECT_TRUE(form.MenuLookIcons->menuAction()->isVisible());
+    EXPECT_TRUE(Controls(form).MenuLookIcons->menuAction()->isVisible());
     for (QAction* style : styles)
         EXPECT_TRUE(style->isVisible());
     for (int band : {4, 5, 6})
-        EXPECT_FALSE(form.CoolBar->Bands[band]->isHidden()) << band;
+        EXPECT_FALSE(Controls(form).CoolBar->Bands[band]->isHidden()) << band;
 }
 
 TEST(ViewSettings, RowSelectionAndGridLinesShowInThePaintedList)
@@ -222,8 +226,8 @@ TEST(ViewSettings, RowSelectionAndGridLinesShowInThePaintedList)
     TCMainForm& form = *w.form;
     form.resize(900, 600);
     form.show();
-    form.ActionLookDetail->trigger();
-    QTreeWidget* list = form.ListViewReport;
+    Controls(form).ActionLookDetail->trigger();
+    QTreeWidget* list = Controls(form).ListViewReport;
     ASSERT_EQ(list->topLevelItemCount(), 2);
     ASSERT_GE(list->columnCount(), 2);
     list->setCurrentItem(list->topLevelItem(0), 0);
@@ -237,19 +241,19 @@ TEST(ViewSettings, RowSelectionAndGridLinesShowInThePaintedList)
     // Off: only the caption is selected.
     EXPECT_EQ(shown(caption, 2, 2), highlight);
     EXPECT_NE(shown(cell, cell.width() - 3, 2), highlight);
-    form.ActionRowSelect->trigger();
-    EXPECT_TRUE(form.ActionRowSelect->isChecked());
+    Controls(form).ActionRowSelect->trigger();
+    EXPECT_TRUE(Controls(form).ActionRowSelect->isChecked());
     EXPECT_EQ(shown(cell, cell.width() - 3, 2), highlight);
-    form.ActionRowSelect->trigger();
+    Controls(form).ActionRowSelect->trigger();
     EXPECT_NE(shown(cell, cell.width() - 3, 2), highlight);
 
     const QRgb grid = list->palette().color(QPalette::Mid).rgb();
     const QRect lower = list->visualRect(list->model()->index(1, 1));
     EXPECT_NE(shown(lower, 5, lower.height() - 1), grid);
-    form.ActionGrid->trigger();
+    Controls(form).ActionGrid->trigger();
     EXPECT_EQ(shown(lower, 5, lower.height() - 1), grid);
     EXPECT_EQ(shown(lower, lower.width() - 1, 5), grid);
-    form.ActionGrid->trigger();
+    Controls(form).ActionGrid->trigger();
     EXPECT_NE(shown(lower, 5, lower.height() - 1), grid);
 }
 
@@ -258,38 +262,38 @@ TEST(ViewSettings, ColourAndFontComeFromTheirDialogsAndCancelChangesNothing)
     MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
     TCMainForm& form = *w.form;
     TScopedDialogAnswers dialogs;
-    const QColor before = form.ListLook->Background();
-    EXPECT_EQ(before, form.ListViewReport->palette().color(QPalette::Base));
-    form.ActionBcolor->trigger(); // cancelled
-    EXPECT_EQ(form.ListLook->Background(), before);
+    const QColor before = Controls(form).ListLook->Background();
+    EXPECT_EQ(before, Controls(form).ListViewReport->palette().color(QPalette::Base));
+    Controls(form).ActionBcolor->trigger(); // cancelled
+    EXPECT_EQ(Controls(form).ListLook->Background(), before);
     dialogs.colours = {QColor(10, 200, 30)};
-    form.ActionBcolor->trigger();
+    Controls(form).ActionBcolor->trigger();
     EXPECT_EQ(dialogs.colourQuestions, 2);
-    for (QWidget* list :
-         {static_cast<QWidget*>(form.ListViewIcons), static_cast<QWidget*>(form.ListViewReport)})
+    for (QWidget* list : {static_cast<QWidget*>(Controls(form).ListViewIcons),
+                          static_cast<QWidget*>(Controls(form).ListViewReport)})
         EXPECT_EQ(list->palette().color(QPalette::Base), QColor(10, 200, 30));
 
     EXPECT_EQ(form.FontDialogFont.family(), "MS Sans Serif");
     EXPECT_EQ(form.FontDialogFont.pixelSize(), 11);
-    const QFont listFont = form.ListLook->Font();
-    form.ActionFont->trigger(); // cancelled
-    EXPECT_EQ(form.ListLook->Font(), listFont);
+    const QFont listFont = Controls(form).ListLook->Font();
+    Controls(form).ActionFont->trigger(); // cancelled
+    EXPECT_EQ(Controls(form).ListLook->Font(), listFont);
     QFont chosen(QStringLiteral("WenQuanYi Zen Hei"));
     chosen.setPixelSize(17);
     chosen.setItalic(true);
     const QColor navy(0, 0, 160);
     dialogs.fonts = {TFontChoice{chosen, navy}};
-    form.ActionFont->trigger();
+    Controls(form).ActionFont->trigger();
     EXPECT_EQ(dialogs.fontQuestions, 2);
-    EXPECT_EQ(form.ListViewIcons->font(), chosen);
-    EXPECT_EQ(form.ListViewReport->font(), chosen);
-    for (QWidget* list :
-         {static_cast<QWidget*>(form.ListViewIcons), static_cast<QWidget*>(form.ListViewReport)})
+    EXPECT_EQ(Controls(form).ListViewIcons->font(), chosen);
+    EXPECT_EQ(Controls(form).ListViewReport->font(), chosen);
+    for (QWidget* list : {static_cast<QWidget*>(Controls(form).ListViewIcons),
+                          static_cast<QWidget*>(Controls(form).ListViewReport)})
         EXPECT_EQ(list->palette().color(QPalette::Text), navy);
-    EXPECT_EQ(form.ListLook->FontColour(), navy);
-    EXPECT_EQ(form.ListLook->Background(), QColor(10, 200, 30)) << "the background stays";
-    form.ActionFont->trigger(); // cancelled
-    EXPECT_EQ(form.ListLook->FontColour(), navy);
+    EXPECT_EQ(Controls(form).ListLook->FontColour(), navy);
+    EXPECT_EQ(Controls(form).ListLook->Background(), QColor(10, 200, 30)) << "the background stays";
+    Controls(form).ActionFont->trigger(); // cancelled
+    EXPECT_EQ(Controls(form).ListLook->FontColour(), navy);
     // Each dialog starts from the last choice: first the system's text colour.
     ASSERT_EQ(dialogs.fontStarts.size(), 3);
     EXPECT_EQ(dialogs.fontStarts[0].Colour, form.palette().color(QPalette::WindowText));
@@ -335,14 +339,14 @@ TEST(ViewSettings, TheFontDialogChoosesTheColourOfTheTextToo)
     TCMainForm& form = *w.form;
     form.resize(900, 600);
     form.show();
-    form.ActionLookDetail->trigger();
+    Controls(form).ActionLookDetail->trigger();
     const QColor red(200, 10, 30);
-    QWidget* list = form.ListViewReport->viewport();
+    QWidget* list = Controls(form).ListViewReport->viewport();
     ASSERT_EQ(PixelsNear(list->grab().toImage(), red), 0);
 
     ColourAnswered dialogs;
     dialogs.colour = red;
-    const bool shown = WithModal<QDialog>([&] { form.ActionFont->trigger(); },
+    const bool shown = WithModal<QDialog>([&] { Controls(form).ActionFont->trigger(); },
                                           [&](QDialog& dialog) {
                                               auto* colour =
                                                   dialog.findChild<QToolButton*>("ColourButton");
@@ -385,32 +389,32 @@ TEST(ViewSettings, ToolBarIconsSwitchBetweenTheLargeAndTheSmallSet)
     MainWindowFixture w(TBackend::SQLite, false, TwoLevels);
     TCMainForm& form = *w.form;
     form.show();
-    EXPECT_TRUE(form.CoolBar->PopupMenuTBL->isChecked());
-    EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(32, 32));
-    auto* back =
-        qobject_cast<QToolButton*>(form.CoolBar->ToolBar->widgetForAction(form.ActionNavBack));
+    EXPECT_TRUE(Controls(form).CoolBar->PopupMenuTBL->isChecked());
+    EXPECT_EQ(Controls(form).CoolBar->ToolBar->iconSize(), QSize(32, 32));
+    auto* back = qobject_cast<QToolButton*>(
+        Controls(form).CoolBar->ToolBar->widgetForAction(Controls(form).ActionNavBack));
     ASSERT_NE(back, nullptr);
     const int large = back->sizeHint().height();
-    form.CoolBar->PopupMenuTBS->trigger();
-    EXPECT_TRUE(form.CoolBar->PopupMenuTBS->isChecked());
-    EXPECT_FALSE(form.CoolBar->PopupMenuTBL->isChecked());
-    EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(16, 16));
+    Controls(form).CoolBar->PopupMenuTBS->trigger();
+    EXPECT_TRUE(Controls(form).CoolBar->PopupMenuTBS->isChecked());
+    EXPECT_FALSE(Controls(form).CoolBar->PopupMenuTBL->isChecked());
+    EXPECT_EQ(Controls(form).CoolBar->ToolBar->iconSize(), QSize(16, 16));
     EXPECT_LT(back->sizeHint().height(), large);
-    form.CoolBar->PopupMenuTBS->trigger(); // the checked entry: nothing changes
-    EXPECT_TRUE(form.CoolBar->PopupMenuTBS->isChecked());
-    EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(16, 16));
-    form.CoolBar->PopupMenuTBL->trigger();
-    EXPECT_EQ(form.CoolBar->ToolBar->iconSize(), QSize(32, 32));
+    Controls(form).CoolBar->PopupMenuTBS->trigger(); // the checked entry: nothing changes
+    EXPECT_TRUE(Controls(form).CoolBar->PopupMenuTBS->isChecked());
+    EXPECT_EQ(Controls(form).CoolBar->ToolBar->iconSize(), QSize(16, 16));
+    Controls(form).CoolBar->PopupMenuTBL->trigger();
+    EXPECT_EQ(Controls(form).CoolBar->ToolBar->iconSize(), QSize(32, 32));
     // Empty space of the tool-bar area offers the bands' own menu, never the
     // toolkit's list of bands, which could hide single bands.
     const std::unique_ptr<QMenu> area(form.createPopupMenu());
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(area->actions(), form.CoolBar->PopupMenuTB->actions());
+    EXPECT_EQ(area->actions(), Controls(form).CoolBar->PopupMenuTB->actions());
     // The view button with its drop-down menu goes with the other buttons.
     auto* look = form.findChild<QToolButton*>("ToolButtonLook");
     EXPECT_EQ(look->iconSize(), QSize(32, 32));
     EXPECT_EQ(look->toolButtonStyle(), back->toolButtonStyle());
-    form.CoolBar->PopupMenuTBS->trigger();
+    Controls(form).CoolBar->PopupMenuTBS->trigger();
     EXPECT_EQ(look->iconSize(), QSize(16, 16));
     EXPECT_EQ(look->toolButtonStyle(), back->toolButtonStyle());
 }
@@ -455,10 +459,10 @@ TEST(ViewSettings, QuickButtonPanelsWearTheSchemesPictureStretched)
             EXPECT_LT(distance(shown.pixelColor(x, panel.top()), gradient.top), 30);
             EXPECT_LT(distance(shown.pixelColor(x, panel.bottom()), gradient.bottom), 30);
         }
-        form.ActionColor2->trigger();
+        Controls(form).ActionColor2->trigger();
         QApplication::processEvents();
     }
-    form.ActionColor4->trigger();
+    Controls(form).ActionColor4->trigger();
     for (int i = 0; i < 6; ++i) {
         auto* image = form.findChild<QLabel*>(QStringLiteral("Image%1").arg(i));
         ASSERT_NE(image, nullptr);
@@ -472,7 +476,7 @@ TEST(ViewSettings, DesktopButtonsLaunchAndTheExitButtonCloses)
         MainWindowFixture w(TBackend::SQLite, recycleBin, TwoLevels);
         TCMainForm& form = *w.form;
         form.show();
-        EXPECT_EQ(form.SpeedButtonRec->isHidden(), recycleBin);
+        EXPECT_EQ(Controls(form).SpeedButtonRec->isHidden(), recycleBin);
         if (recycleBin)
             continue;
         for (const char* name : {"SpeedButtonE", "SpeedButtonN", "SpeedButton22", "SpeedButtonRec"})
@@ -499,9 +503,9 @@ TEST(ViewerTabs, TheShownRecordHandsItsFilesToTheViewers)
                                    "[FlashOptions]\n%T0%=1\n"));
     });
     TCMainForm& form = *w.form;
-    TFlashViewer* flash = form.Viewers->Flash;
+    TFlashViewer* flash = Controls(form).Viewers->Flash;
     w.Select(animation + QStringLiteral("(1)"));
-    EXPECT_EQ(form.PageControl->currentIndex(), 2);
+    EXPECT_EQ(Controls(form).PageControl->currentIndex(), 2);
     EXPECT_EQ(flash->CurrentPath(), animation);
     EXPECT_TRUE(flash->TimerFlash->isActive());
     EXPECT_TRUE(w.f.Messages.entries.isEmpty()) << w.f.Messages.Texts().join(' ').toStdString();
@@ -535,20 +539,20 @@ TEST(ViewSettings, DISABLED_Screenshot)
     TBrowserSession::NodeId work = s.Tree.Root(1);
     while (s.Tree.ChildCount(work) > 0)
         work = s.Tree.Child(work, 0);
-    form.TreeView->expandAll();
+    Controls(form).TreeView->expandAll();
     form.SelectNode(work);
-    for (int tab = 0; tab < form.PageControl->count(); ++tab) {
-        form.PageControl->setCurrentIndex(tab);
+    for (int tab = 0; tab < Controls(form).PageControl->count(); ++tab) {
+        Controls(form).PageControl->setCurrentIndex(tab);
         QTest::qWait(tab == 1 || tab == 4 ? 2500 : 700);
         // From the screen, where the video's frames are.
         const QPixmap shot = form.screen()->grabWindow(form.winId());
         EXPECT_TRUE(shot.save(prefix + QStringLiteral("-tab%1.png").arg(tab)));
     }
     form.SelectNode(s.Tree.Root(1));
-    form.ActionLookDetail->trigger();
+    Controls(form).ActionLookDetail->trigger();
     QTest::qWait(300);
     EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-large.png")));
-    form.CoolBar->PopupMenuTBS->trigger();
+    Controls(form).CoolBar->PopupMenuTBS->trigger();
     QTest::qWait(300);
     EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-small.png")));
 }
@@ -573,7 +577,7 @@ TEST(ViewSettings, DISABLED_FontAndStatusScreenshot)
     form.resize(1180, 760);
     form.show();
     form.SelectNode(form.Session()->Tree.Root(0));
-    form.ActionLookDetail->trigger();
+    Controls(form).ActionLookDetail->trigger();
     QTest::qWait(500);
     EXPECT_TRUE(form.statusBar()->grab().save(prefix + QStringLiteral("-statusbar.png")));
 
@@ -587,7 +591,7 @@ TEST(ViewSettings, DISABLED_FontAndStatusScreenshot)
     dialog.reject();
     TScopedDialogAnswers answers;
     answers.fonts = {choice};
-    form.ActionFont->trigger();
+    Controls(form).ActionFont->trigger();
     QTest::qWait(300);
     EXPECT_TRUE(form.grab().save(prefix + QStringLiteral("-list.png")));
 }
@@ -613,12 +617,12 @@ TEST(ViewSettings, DISABLED_CompositionScreenshot)
     TBrowserSession::NodeId work = s.Tree.Root(1);
     while (s.Tree.ChildCount(work) > 0)
         work = s.Tree.Child(work, 0);
-    form.TreeView->expandAll();
+    Controls(form).TreeView->expandAll();
     form.SelectNode(work);
-    TNotepadViewer* notepad = form.Viewers->Notepad;
-    for (int tab = 0; tab < form.PageControl->count(); ++tab)
-        if (form.PageControl->widget(tab)->isAncestorOf(notepad))
-            form.PageControl->setCurrentIndex(tab);
+    TNotepadViewer* notepad = Controls(form).Viewers->Notepad;
+    for (int tab = 0; tab < Controls(form).PageControl->count(); ++tab)
+        if (Controls(form).PageControl->widget(tab)->isAncestorOf(notepad))
+            Controls(form).PageControl->setCurrentIndex(tab);
     form.activateWindow();
     notepad->RichEdit->setFocus();
     QTest::qWait(500);

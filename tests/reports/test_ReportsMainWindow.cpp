@@ -1,4 +1,5 @@
 // Ctrl+P on the main window runs the print command on the selected node.
+#include "MainWindowAccess.h"
 #include "MainWindowFixture.h"
 #include "ReportFixture.h"
 #include "ReportModals.h"
@@ -13,7 +14,7 @@ TEST(MainWindowPrint, CtrlPOpensTheDialogAndTheReportOfTheSelectedNode)
     w.Select("乙(2)");
     w.form->show();
     QApplication::setActiveWindow(w.form.get());
-    EXPECT_EQ(w.form->ActionPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(Controls(*w.form).ActionPrint->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
 
     ModalScript script;
     script.onDialog = [](TDlgPrint& d) {
