@@ -38,7 +38,7 @@
 #include <QStyleHints>
 #include <QTabWidget>
 #include <QTest>
-#include <QVideoWidget>
+#include <QVideoSink>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -85,14 +85,14 @@ Record writeRecord(const TTestFolder& folder, const QString& tag)
 // reading and decoding the file.
 struct Bare {
     QMediaPlayer player;
-    QVideoWidget video;
+    QVideoSink video;
     QLabel movieLabel;
     QMovie* movie = nullptr;
     QLabel picture;
     QWebEngineView web;
     QString text;
 
-    Bare() { player.setVideoOutput(&video); }
+    Bare() { player.setVideoSink(&video); }
     void LoadVideo(const Record& r)
     {
         player.stop();

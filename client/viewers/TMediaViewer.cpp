@@ -4,6 +4,7 @@
 #include "TMediaSource.h"
 #include "TMessages.h"
 #include "TStatusStrip.h"
+#include "TVideoDisplay.h"
 #include "TViewerFiles.h"
 
 #include <QAudioOutput>
@@ -15,7 +16,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include <optional>
 
@@ -41,7 +41,7 @@ TMediaViewer::TMediaViewer(QWidget* parent) : QWidget(parent)
     auto* panelLayout = new QVBoxLayout(MoviePlayerPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     // The display rectangle is the whole panel.
-    Display = new QVideoWidget(MoviePlayerPanel);
+    Display = new TVideoDisplay(MoviePlayerPanel);
     panelLayout->addWidget(Display);
     layout->addWidget(MoviePlayerPanel, 1);
 
@@ -94,7 +94,7 @@ QMediaPlayer* TMediaViewer::Player()
         return player_;
     player_ = new QMediaPlayer(this);
     player_->setAudioOutput(new QAudioOutput(player_));
-    player_->setVideoOutput(Display);
+    player_->setVideoSink(Display->videoSink());
     connect(player_, &QMediaPlayer::durationChanged, SeekBar,
             [this](qint64 duration) { SeekBar->setRange(0, int(duration)); });
     connect(player_, &QMediaPlayer::positionChanged, SeekBar, [this](qint64 position) {

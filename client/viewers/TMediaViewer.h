@@ -7,8 +7,8 @@
 class QMediaPlayer;
 class QSlider;
 class QToolButton;
-class QVideoWidget;
 class TStatusStrip;
+class TVideoDisplay;
 
 // "视频播放器": the media player on its black panel, with "打开", "另存为" and
 // the player's button row on the status strip.
@@ -30,7 +30,7 @@ public:
     QMediaPlayer* Player();
 
     QWidget* MoviePlayerPanel;
-    QVideoWidget* Display;
+    TVideoDisplay* Display;
     TStatusStrip* MovieStatPanel;
     QWidget* MediaPlayer;
     QToolButton *ButtonPlay, *ButtonPause, *ButtonStop;

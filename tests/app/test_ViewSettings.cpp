@@ -540,6 +540,9 @@ TEST(ViewSettings, DISABLED_Screenshot)
     while (s.Tree.ChildCount(work) > 0)
         work = s.Tree.Child(work, 0);
     Controls(form).TreeView->expandAll();
+    // The record selected with the video tab in front, as a user watching
+    // clips selects them.
+    Controls(form).PageControl->setCurrentIndex(1);
     form.SelectNode(work);
     for (int tab = 0; tab < Controls(form).PageControl->count(); ++tab) {
         Controls(form).PageControl->setCurrentIndex(tab);

@@ -14,6 +14,7 @@
 #include "TWebViewer.h"
 #include "TestFiles.h"
 
+#include "TVideoDisplay.h"
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
@@ -27,13 +28,13 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,92 @@ TEST(MediaViewer, LoadsPausedAtTheFirstFrameAndPlaysOnlyOnTheButton)
     media.ButtonPlay->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->position() > 0; }, 15000));
     EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+}
+
+namespace {
+
+// Whether the display has a frame from its player.
+bool HasFrame(const TMediaViewer& media)
+{
+    return media.Display->Frame().isValid();
+}
+
+// Whether the display, as drawn, shows its frame: the frame's colours, on a
+// grid over the frame fitted into the display in proportion.
+bool ShowsItsFrame(TMediaViewer& media)
+{
+    const QImage frame = media.Display->Frame().toImage();
+    const QImage shot = media.Display->grab().toImage();
+    if (frame.isNull() || shot.isNull())
+        return false;
+    const QSize fitted = frame.size().scaled(shot.size(), Qt::KeepAspectRatio);
+    const QPoint origin((shot.width() - fitted.width()) / 2, (shot.height() - fitted.height()) / 2);
+    int points = 0, alike = 0;
+    for (int i = 1; i < 8; ++i)
+        for (int j = 1; j < 8; ++j) {
+            const QColor want = frame.pixelColor(frame.width() * i / 8, frame.height() * j / 8);
+            const QColor got = shot.pixelColor(origin.x() + fitted.width() * i / 8,
+                                               origin.y() + fitted.height() * j / 8);
+            ++points;
+            alike += qAbs(want.red() - got.red()) < 40 && qAbs(want.green() - got.green()) < 40 &&
+                     qAbs(want.blue() - got.blue()) < 40;
+        }
+    return alike * 10 >= points * 9;
+}
+
+} // namespace
+
+// A clip opened, paused, behind another tab shows its first frame as soon as
+// its tab comes to the front.
+TEST(MediaViewer, AClipOpenedBehindAnotherTabShowsItsFirstFrameWhenItsTabComesToTheFront)
+{
+    QTabWidget pages;
+    pages.resize(640, 480);
+    pages.addTab(new QWidget, QStringLiteral("基本信息"));
+    auto* media = new TMediaViewer;
+    pages.addTab(media, QStringLiteral("视频播放器"));
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    TScopedMessageRecorder messages;
+    media->LoadMediaViewer(Demo("avi"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasFrame(*media); }, 15000))
+        << "status " << media->Player()->mediaStatus();
+    pages.setCurrentWidget(media);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsItsFrame(*media); }, 5000));
+    EXPECT_NE(media->Player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+}
+
+// The clip in front while the first web page loads beside it: the toolkit
+// then makes the window's native window anew, for the page's OpenGL drawing.
+// The display lives through it: the panes still move and resize, and the
+// display still shows the clip's first frame.
+TEST(MediaViewer, KeepsItsFrameWhenTheFirstWebPageLoadsBesideIt)
+{
+    QSplitter window;
+    window.resize(900, 600);
+    window.addWidget(new QWidget);
+    auto* pageControl = new QTabWidget;
+    window.addWidget(pageControl);
+    pageControl->addTab(new QWidget, QStringLiteral("基本信息"));
+    TViewerPages pages(pageControl);
+    pageControl->setCurrentWidget(pages.Media);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TScopedMessageRecorder messages;
+    pages.Media->LoadMediaViewer(Demo("avi"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasFrame(*pages.Media); }, 15000));
+    bool loaded = false;
+    QObject::connect(pages.Web->WebBrowser(), &QWebEngineView::loadFinished,
+                     [&] { loaded = true; });
+    pages.Web->LoadWebViewer(Demo("html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 30000));
+    window.setSizes({150, 750});
+    QTest::qWait(100);
+    window.resize(1000, 650);
+    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsItsFrame(*pages.Media); }, 5000));
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
 }
 
