@@ -110,6 +110,18 @@ std::unique_ptr<TProxy> TProxy::Microsocks(quint16 port, const QString& user,
     return proxy;
 }
 
+namespace {
+
+// True inside a user namespace (as-root.sh, for an ordinary user), where the
+// user's own id is the only one: there is no "nobody" to drop to.
+bool InUserNamespace()
+{
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    return map.open(QIODevice::ReadOnly) && map.readAll().simplified() != "0 0 4294967295";
+}
+
+} // namespace
+
 std::unique_ptr<TProxy> TProxy::Dante(quint16 port, const QString& folder)
 {
     std::unique_ptr<TProxy> proxy(new TProxy);
@@ -124,10 +136,11 @@ std::unique_ptr<TProxy> TProxy::Dante(quint16 port, const QString& folder)
                               "socksmethod: none\n"
                               "clientmethod: none\n"
                               "user.privileged: root\n"
-                              "user.unprivileged: nobody\n"
+                              "user.unprivileged: %2\n"
                               "client pass { from: 0.0.0.0/0 to: 0.0.0.0/0 }\n"
                               "socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 }\n")
                    .arg(port)
+                   .arg(InUserNamespace() ? "root" : "nobody")
                    .toUtf8());
     file.close();
     const QString pidFile = QDir(folder).filePath("danted.pid");

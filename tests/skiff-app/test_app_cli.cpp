@@ -19,7 +19,9 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -387,7 +389,9 @@ TEST(CommandLine, ReceiveRefusesAFolderThatIsNotItsOwn)
     ASSERT_TRUE(QDir().mkpath(folder.Path("theirs")));
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a folder to another user";
-    ASSERT_EQ(::chown(QFile::encodeName(folder.Path("theirs")).constData(), 4321, 4321), 0);
+    // Root of a user namespace (as-root.sh) has no other user to give it to.
+    if (::chown(QFile::encodeName(folder.Path("theirs")).constData(), 4321, 4321) != 0)
+        GTEST_SKIP() << "cannot give a folder to another user here: " << std::strerror(errno);
     for (const char* name : {"link", "theirs"}) {
         TSkiff receive({"receive", "--folder", folder.Path(name)});
         EXPECT_EQ(receive.Exit(), 1) << name;

@@ -4,9 +4,10 @@
 #include <QString>
 
 // Makes a folder unwritable for this process and the programs it starts while
-// it lives: by its mode for an ordinary user, by a read-only bind mount in a
-// mount namespace of the process's own for root, whom modes do not stop.
-// Problem() says why it could not.
+// it lives: for an ordinary user by the modes of it and of every folder below
+// it; for root, whom modes do not stop (root of a user namespace too, as
+// as-root.sh makes one), by a read-only bind mount in a mount namespace of
+// the process's own. Problem() says why it could not.
 class TUnwritable {
 public:
     explicit TUnwritable(const QString& folder);
