@@ -1,5 +1,7 @@
 #include "TPasswordStore.h"
 
+#include "AccessLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,6 +85,7 @@ bool TPasswordStore::WritePassword(const QString& password)
 {
     const QString hash = Hash(password);
     if (hash.isEmpty()) {
+        qCInfo(lcAccess) << "libsodium could not hash the password";
         lastError_ = QStringLiteral("无法计算密码的散列值");
         return false;
     }
@@ -92,8 +95,11 @@ bool TPasswordStore::WritePassword(const QString& password)
 bool TPasswordStore::WriteValue(const QString& value)
 {
     lastError_.clear();
-    if (!EnsurePrivateFile(filePath_, lastError_))
+    if (!EnsurePrivateFile(filePath_, lastError_)) {
+        qCInfo(lcAccess).noquote()
+            << "the password store" << filePath_ << "cannot be made private --" << lastError_;
         return false;
+    }
     QSettings::Status status;
     {
         QSettings settings(filePath_, QSettings::IniFormat);
@@ -114,6 +120,11 @@ bool TPasswordStore::WriteValue(const QString& value)
     // A file that someone made readable to others is made private again.
     const bool private_ = QFile::setPermissions(filePath_, OwnerOnly);
     if (status != QSettings::NoError || !private_) {
+        qCInfo(lcAccess).noquote()
+            << "the password store" << filePath_ << "was not written --"
+            << (status == QSettings::AccessError   ? "access refused"
+                : status == QSettings::FormatError ? "not a settings file"
+                                                   : "its permissions could not be set");
         lastError_ = QStringLiteral("无法写入文件: ") + filePath_;
         return false;
     }

@@ -1,5 +1,6 @@
 #include "TBrowserSession.h"
 
+#include "BrowserLog.h"
 #include "Gbk.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
@@ -180,6 +181,9 @@ bool TBrowserSession::readLevel(int t, Level& level)
     const QString nameField = Catalogue.TableTreeNameOptions.value(t);
     for (const QString& needed : {keyField, nameField}) {
         if (!fields.contains(needed, Qt::CaseInsensitive)) {
+            qCInfo(lcBrowser).noquote()
+                << "table" << table << "lists the fields" << fields.join(u'+')
+                << "without its key field" << keyField << "or its tree name field" << nameField;
             TMessages::Instance().Error(
                 QStringLiteral("表 %1 的字段 \"%2\" 不在列出的字段中，无法建立浏览树。")
                     .arg(table, needed));

@@ -1,5 +1,6 @@
 #include "TLauncher.h"
 
+#include "DesktopLog.h"
 #include "TMessages.h"
 
 #include <QProcess>
@@ -52,16 +53,19 @@ std::optional<int> TDesktopLauncher::open(const TLaunchPlan& plan)
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     std::shared_ptr<int> running = runningOpeners_;
-    QObject::connect(opener, &QProcess::finished, opener,
-                     [opener, running](int exitCode, QProcess::ExitStatus status) {
-                         --*running;
-                         opener->deleteLater();
-                         if (status != QProcess::NormalExit)
-                             return;
-                         if (const std::optional<int> code =
-                                 TLaunchResolver::OpenerFailure(exitCode))
-                             ReportLaunchFailure(*code);
-                     });
+    QObject::connect(
+        opener, &QProcess::finished, opener,
+        [opener, running](int exitCode, QProcess::ExitStatus status) {
+            --*running;
+            opener->deleteLater();
+            if (status != QProcess::NormalExit)
+                return;
+            if (const std::optional<int> code = TLaunchResolver::OpenerFailure(exitCode)) {
+                qCInfo(lcDesktop).noquote() << "the desktop's opener" << opener->program()
+                                            << "gave up with exit code" << exitCode;
+                ReportLaunchFailure(*code);
+            }
+        });
     opener->start();
     if (!opener->waitForStarted()) {
         delete opener;
@@ -126,8 +130,11 @@ QString LaunchErrorText(int code)
 
 void RunProgram(const QString& command, const QString& parameters)
 {
-    if (const std::optional<int> code = TLauncher::Instance().Launch(command, parameters))
+    if (const std::optional<int> code = TLauncher::Instance().Launch(command, parameters)) {
+        // The parameters stay out of the log: a command line may carry a password.
+        qCInfo(lcDesktop).noquote() << "cannot launch" << command << "-- code" << *code;
         ReportLaunchFailure(*code);
+    }
 }
 
 void ReportLaunchFailure(int code)

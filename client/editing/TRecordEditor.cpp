@@ -1,5 +1,6 @@
 #include "TRecordEditor.h"
 
+#include "EditingLog.h"
 #include "TBrowserSession.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
@@ -190,6 +191,8 @@ TRecordEditor::NodeId TRecordEditor::NewRecord(NodeId selected)
         bool whole = false;
         const qlonglong value = last.toLongLong(&whole);
         if (!whole) {
+            qCInfo(lcEditing).noquote() << "no new record in" << target << "-- the largest"
+                                        << keyField(d) << "is no whole number:" << last;
             TMessages::Instance().Error(KeyNotWholeText.arg(last));
             NewRecordPending = false;
             return None;
@@ -283,6 +286,11 @@ bool TRecordEditor::Save(const QStringList& fieldEditors, const QString& treeNam
     // would be overwritten by every save.
     if (done &&
         columns.constLast().Name.compare(TBrowserSession::RecFlagField, Qt::CaseInsensitive) != 0) {
+        QStringList names;
+        for (const TDBColumn& column : std::as_const(columns))
+            names.append(column.Name);
+        qCInfo(lcEditing).noquote() << "not saved: the last column of" << target << "is"
+                                    << names.constLast() << "-- the columns:" << names.join(u',');
         TMessages::Instance().Error(RecFlagNotLastText.arg(target));
         done = false;
     }
@@ -300,6 +308,8 @@ bool TRecordEditor::Save(const QStringList& fieldEditors, const QString& treeNam
         texts.append(QStringLiteral("0"));
         done = db_.UpdateRow(cs, target, written, texts, key, CurrentKey);
         if (done && db_.RowsAffected() == 0) {
+            qCInfo(lcEditing).noquote()
+                << "not saved: no row of" << target << "has" << key << "=" << CurrentKey;
             TMessages::Instance().Error(RecordGoneText);
             done = false;
         }

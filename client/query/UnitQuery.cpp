@@ -2,6 +2,7 @@
 
 #include "BlueOnWhite.h"
 #include "CentreOnScreen.h"
+#include "QueryLog.h"
 #include "TDialogs.h"
 #include "TMessages.h"
 #include "TResultExport.h"
@@ -256,8 +257,11 @@ void TFormQuery::SpeedButtonExportClick()
     if (ResultExport::KindOf(path) == ResultExport::FileKind::None)
         path += QStringLiteral(".xlsx");
     QString error;
-    if (!ResultExport::Save(result_->Result(), path, error))
+    if (!ResultExport::Save(result_->Result(), path, error)) {
+        qCInfo(lcQuery).noquote() << "the result of" << ComboBoxTable->currentText()
+                                  << "was not exported to" << path << "--" << error;
         TMessages::Instance().Error(error);
+    }
 }
 
 void TFormQuery::ListviewDetailCopy()

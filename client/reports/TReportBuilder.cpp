@@ -1,5 +1,6 @@
 #include "TReportBuilder.h"
 
+#include "ReportsLog.h"
 #include "TBrowserSession.h"
 #include "TDBDataModule.h"
 #include "TDBQuery.h"
@@ -255,6 +256,10 @@ bool TReportBuilder::captionMissing(int t, int i)
 {
     if (i < lists(t).captions.size())
         return false;
+    qCInfo(lcReports).noquote() << "table" << session_.Catalogue.TableName.value(t) << "lists"
+                                << lists(t).fields.size() << "fields but"
+                                << lists(t).captions.size() << "captions; the report stops at"
+                                << lists(t).fields.value(i);
     TMessages::Instance().Error(
         QStringLiteral("表 %1 的字段 \"%2\" 没有标题，报表到此为止。")
             .arg(session_.Catalogue.TableName.value(t), lists(t).fields.value(i)));

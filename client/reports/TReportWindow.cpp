@@ -1,5 +1,6 @@
 #include "TReportWindow.h"
 
+#include "ReportsLog.h"
 #include "SongFont.h"
 #include "TDialogs.h"
 #include "TLauncher.h"
@@ -155,6 +156,8 @@ bool TReportWindow::SaveAs(const QString& path)
     QString error;
     if (ReportRender::Save(Document, Title, path, error))
         return true;
+    qCInfo(lcReports).noquote() << "the report" << Title << "was not saved as" << path << "--"
+                                << error;
     TMessages::Instance().Error(error);
     return false;
 }

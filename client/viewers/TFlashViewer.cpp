@@ -5,6 +5,7 @@
 #include "TMessages.h"
 #include "TStatusStrip.h"
 #include "TViewerFiles.h"
+#include "ViewersLog.h"
 
 #include <QEvent>
 #include <QFile>
@@ -105,8 +106,10 @@ bool TFlashViewer::SetMovie(const QString& path)
 {
     QString error;
     std::unique_ptr<QFile> file = ViewerFiles::OpenRegular(path, error);
-    if (!file)
+    if (!file) {
+        qCInfo(lcViewers).noquote() << "no movie from" << path << "--" << error;
         return false;
+    }
     // Played frames stay in memory, so stepping back does not read the file
     // again, as long as all of them fit a bound; a longer movie keeps only the
     // frame shown. Decided before the first frame, which the cache must hold.
@@ -122,6 +125,7 @@ bool TFlashViewer::SetMovie(const QString& path)
     file.release()->setParent(movie);
     movie->setCacheMode(keepAll ? QMovie::CacheAll : QMovie::CacheNone);
     if (!movie->isValid() || !movie->jumpToFrame(0)) {
+        qCInfo(lcViewers).noquote() << "no movie from" << path << "--" << movie->lastErrorString();
         delete movie;
         return false;
     }

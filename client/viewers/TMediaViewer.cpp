@@ -6,6 +6,7 @@
 #include "TStatusStrip.h"
 #include "TVideoDisplay.h"
 #include "TViewerFiles.h"
+#include "ViewersLog.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
@@ -106,6 +107,8 @@ QMediaPlayer* TMediaViewer::Player()
         if (!reportFormat_)
             return;
         reportFormat_ = false;
+        qCInfo(lcViewers).noquote()
+            << "the player cannot play" << FileName << "--" << player_->errorString();
         if (pathBeforeLoad_)
             MovieStatPanel->setToolTip(*pathBeforeLoad_);
         pathBeforeLoad_.reset();
@@ -139,8 +142,10 @@ void TMediaViewer::release()
 bool TMediaViewer::open()
 {
     const QFileInfo file(FileName);
-    if (!ViewerFiles::IsRegularFile(FileName) || !file.isReadable())
+    if (!ViewerFiles::IsRegularFile(FileName) || !file.isReadable()) {
+        qCInfo(lcViewers).noquote() << "no media from" << FileName << "-- not a readable file";
         return false;
+    }
     reportFormat_ = true;
     const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
     // The player ignores the source it already has: the file is opened again,

@@ -6,6 +6,7 @@
 #include "TStatusStrip.h"
 #include "TTextEditor.h"
 #include "TViewerFiles.h"
+#include "ViewersLog.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -87,6 +88,7 @@ void TNotepadViewer::LoadNotepadViewer(const QString& value)
     QString text, error;
     bool tooLarge = false;
     if (!TNotepadFile::Read(value, File, text, error, &tooLarge)) {
+        qCInfo(lcViewers).noquote() << "no text from" << value << "--" << error;
         // A file too large says how large a file may be.
         TMessages::Instance().Error(tooLarge ? error : QStringLiteral("无效的文件！"));
         return;

@@ -6,6 +6,7 @@
 #include "TSafeFile.h"
 #include "TStatusStrip.h"
 #include "TViewerFiles.h"
+#include "ViewersLog.h"
 
 #include <QBitmap>
 #include <QBuffer>
@@ -117,6 +118,7 @@ void TPictureViewer::LoadPictureViewer(const QString& value)
         return;
     QString error;
     if (!read(value, error)) {
+        qCInfo(lcViewers).noquote() << "no picture from" << value << "--" << error;
         TMessages::Instance().Error(QStringLiteral("无效的图象格式！"));
         return;
     }

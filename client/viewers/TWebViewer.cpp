@@ -3,6 +3,7 @@
 #include "TMessages.h"
 #include "TStatusStrip.h"
 #include "TViewerFiles.h"
+#include "ViewersLog.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -57,8 +58,12 @@ QWebEngineView* TWebViewer::WebBrowser()
 bool TWebViewer::Navigate(const QString& address)
 {
     const QUrl url = QUrl::fromUserInput(address);
-    if (!url.isValid() || (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isFile()))
+    if (!url.isValid() || (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isFile())) {
+        qCInfo(lcViewers).noquote()
+            << "cannot show" << url.toDisplayString(QUrl::RemovePassword) << "--"
+            << (url.isValid() ? QStringLiteral("no such file") : url.errorString());
         return false;
+    }
     WebBrowser()->load(url);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Gbk.h"
 #include "TDialogs.h"
 #include "TFlashViewer.h"
+#include "TLogCapture.h"
 #include "TMediaViewer.h"
 #include "TMessages.h"
 #include "TNotepadViewer.h"
@@ -123,11 +124,16 @@ TEST(Viewers, LoadsReportTheirMessageOnceAndSetTheCurrentPath)
         EXPECT_EQ(c.path(), c.good);
         for (const QString& bad : {missing, c.unreadable}) {
             messages.Clear();
+            TLogCapture log;
             c.load(bad);
             ASSERT_EQ(messages.entries.size(), 1) << bad.toStdString();
             EXPECT_EQ(messages.entries[0].kind, TMessages::Kind::Error);
             EXPECT_EQ(messages.entries[0].text, c.message);
             EXPECT_EQ(c.path(), QString());
+            // The log names the file, which the message does not.
+            const QStringList lines = log.Texts("shell.viewers", QtInfoMsg);
+            ASSERT_EQ(lines.size(), 1) << log.Dump().toStdString();
+            EXPECT_TRUE(lines[0].contains(bad)) << lines[0].toStdString();
         }
         c.load(c.good);
         messages.Clear();

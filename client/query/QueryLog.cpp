@@ -1,0 +1,3 @@
+#include "QueryLog.h"
+
+Q_LOGGING_CATEGORY(lcQuery, "shell.query", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "ViewersLog.h"
+
+Q_LOGGING_CATEGORY(lcViewers, "shell.viewers", QtWarningMsg)
