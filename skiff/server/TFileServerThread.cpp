@@ -138,17 +138,20 @@ void TFileServerThread::run()
             if (IsPieceDataWritten(reply.answer))
                 sinceData.start();
             // The first refusal of a connection, with what the receive log
-            // leaves out: the port, the code refused, the name on the wire.
+            // leaves out: the port, the code refused, the name on the wire,
+            // and why: the announcement's refusal or the piece file's error.
             if (!refused && reply.answer.size() == HeaderSize &&
                 ParseHeader(reply.answer) == CodeReceiverFailed) {
                 refused = true;
+                QString why = connection.Refusal;
+                if (why.isEmpty() && data->PieceFile &&
+                    data->PieceFile->error() != QFileDevice::NoError)
+                    why = data->PieceFile->errorString();
+                if (why.isEmpty())
+                    why = QStringLiteral("data not announced or beyond the size announced");
                 qCInfo(lcSkiffServer).noquote()
                     << "answered" << int(CodeReceiverFailed) << "to" << reply.code << "from" << from
-                    << "piece" << SafeText(data->PieceName) << "--"
-                    << (connection.Refusal.isEmpty()
-                            ? QStringLiteral(
-                                  "data not announced, beyond the size announced, or not written")
-                            : connection.Refusal);
+                    << "piece" << SafeText(data->PieceName) << "--" << why;
             }
             // A failed send marks the connection closed; nothing is raised.
             if (!reply.answer.isEmpty() && !SendAll(fd, reply.answer)) {

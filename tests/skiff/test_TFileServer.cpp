@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -908,12 +909,19 @@ TEST(SmallFileSystem, AFullDiskKeepsWhatCameAndLeavesNothingUnderTheFinalName)
             pieces[k].bytes = ReadAll(PiecePath(file, k));
         }
         std::vector<std::thread> senders;
+        TLogCapture serverLog;
         for (const TRawPiece& piece : pieces)
             senders.emplace_back([piece] { SendRawPiece(piece); });
         EXPECT_TRUE(PumpUntil([&] { return whole.has_value(); })) << c.name;
         for (std::thread& t : senders)
             t.join();
         EXPECT_EQ(whole, false) << c.name;
+        // The server's log names the file system's error for the piece it
+        // refused, which the receive log does not.
+        if (!c.piecesWhole) {
+            EXPECT_TRUE(serverLog.Dump().contains(qt_error_string(ENOSPC)))
+                << c.name << ": " << serverLog.Dump().toStdString();
+        }
         ASSERT_FALSE(log.isEmpty()) << c.name;
         EXPECT_TRUE(log.last().contains(c.logged)) << c.name << ": " << log.last().toStdString();
         // Nothing under the final name, no temporary file. The pieces of a
