@@ -24,7 +24,8 @@ TPieceSender::TPieceSender(const TPieceSettings& settings, TProgressBar* bar, TP
     data_->ProgressBar = bar;
     data_->ProgressLabel = label;
     connection_.Data = data_.get();
-    connection_.PeerAddress = settings.PeerAddress;
+    // Open() refuses an address that is no dotted IPv4 address before anything goes out.
+    connection_.PeerAddress = ParseDottedIPv4(settings.PeerAddress).value_or(0);
     connection_.PeerPort = SkiffPort;
     connection_.Authenticate = settings.Authenticate;
     connection_.UserName = Gbk::encode(settings.UserName);

@@ -92,10 +92,7 @@ TSenderReaction SenderOpening(QByteArrayView received, TSenderConnection& connec
     }
     if (received[1] == 0x00) {
         reaction.answer = MakeConnectRequest(connection.PeerAddress, connection.PeerPort);
-        if (reaction.answer.isEmpty())
-            reaction.outcome = TPieceOutcome::Failed;
-        else
-            ++connection.ConnectRequests;
+        ++connection.ConnectRequests;
         return reaction;
     }
     if (received[1] == 0x02) {

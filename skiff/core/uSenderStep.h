@@ -13,7 +13,7 @@
 
 struct TSenderConnection {
     TSocketData* Data = nullptr;
-    QString PeerAddress; // dotted IPv4 address of the receiver
+    quint32 PeerAddress = 0; // the receiver's IPv4 address
     quint16 PeerPort = SkiffPort;
     bool Authenticate = false;
     QByteArray UserName; // GBK bytes, 1 to 255 of each

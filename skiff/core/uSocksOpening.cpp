@@ -58,14 +58,11 @@ QByteArray MakeGreeting(bool authenticate)
     return PlainGreeting.toByteArray();
 }
 
-QByteArray MakeConnectRequest(const QString& address, quint16 port)
+QByteArray MakeConnectRequest(quint32 address, quint16 port)
 {
-    const std::optional<quint32> ip = ParseDottedIPv4(address);
-    if (!ip)
-        return {};
     QByteArray request("\x05\x01\x00\x01", 4);
     for (int shift : {24, 16, 8, 0})
-        request.append(char((*ip >> shift) & 0xFF));
+        request.append(char((address >> shift) & 0xFF));
     request.append(char(port >> 8));
     request.append(char(port & 0xFF));
     return request;

@@ -25,8 +25,8 @@ constexpr qsizetype ConnectTailSize = 7;
 // The address of a dotted IPv4 text ("192.0.2.7"); nothing for any other text.
 std::optional<quint32> ParseDottedIPv4(const QString& address);
 QByteArray MakeGreeting(bool authenticate);
-// Empty when the address is no dotted IPv4 address.
-QByteArray MakeConnectRequest(const QString& address, quint16 port);
+// A CONNECT request for an IPv4 address (SOCKS5 address type 01).
+QByteArray MakeConnectRequest(quint32 address, quint16 port);
 // Empty when the user name or password is not 1 to 255 bytes long.
 QByteArray MakeCredentials(const QByteArray& userName, const QByteArray& password);
 

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         record->ProgressLabel = &progress;
         TSenderConnection connection;
         connection.Data = record.get();
-        connection.PeerAddress = "127.0.0.1";
+        connection.PeerAddress = 0x7F000001; // 127.0.0.1
         connection.SourceFile = piece;
         connection.PieceLength = 3000;
         connection.Authenticate = size % 2 == 1;

@@ -22,6 +22,8 @@ std::string S(const QString& text)
     return text.toStdString();
 }
 
+constexpr quint32 Loopback = 0x7F000001; // 127.0.0.1
+
 // ---------------------------------------------------------------------------
 // Headers and codes
 
@@ -459,7 +461,7 @@ struct TSenderSetup {
         data->ProgressBar = &progress;
         data->ProgressLabel = &progress;
         connection.Data = data.get();
-        connection.PeerAddress = "127.0.0.1";
+        connection.PeerAddress = Loopback;
         connection.UserName = "user";
         connection.Password = "secret";
     }
@@ -598,10 +600,11 @@ TEST(OpeningExchange, BytesOfGreetingConnectAndCredentials)
 {
     EXPECT_EQ(MakeGreeting(false), Raw({5, 1, 0}));
     EXPECT_EQ(MakeGreeting(true), Raw({5, 2, 2, 0}));
-    EXPECT_EQ(MakeConnectRequest("192.0.2.7", 43981), Raw({5, 1, 0, 1, 192, 0, 2, 7, 0xAB, 0xCD}));
+    EXPECT_EQ(MakeConnectRequest(*ParseDottedIPv4("192.0.2.7"), 43981),
+              Raw({5, 1, 0, 1, 192, 0, 2, 7, 0xAB, 0xCD}));
     for (const char* bad : {"", "1", "1.2.3", "1.2.3.256", "1.2.3.4.5", "a.b.c.d", "0x7f.0.0.1",
                             "1..2.3", "localhost"})
-        EXPECT_TRUE(MakeConnectRequest(bad, 43981).isEmpty()) << bad;
+        EXPECT_FALSE(ParseDottedIPv4(bad)) << bad;
     EXPECT_EQ(MakeCredentials("u", "pw"), Raw({1, 1}) + "u" + Raw({2}) + "pw");
     EXPECT_TRUE(MakeCredentials("", "pw").isEmpty());
     EXPECT_TRUE(MakeCredentials(QByteArray(256, 'u'), "pw").isEmpty());
@@ -680,7 +683,7 @@ public:
         sendData_->ProgressBar = &progress_;
         sendData_->ProgressLabel = &progress_;
         sender_.Data = sendData_.get();
-        sender_.PeerAddress = "127.0.0.1";
+        sender_.PeerAddress = Loopback;
         receiver_.Data = receiveData_.get();
         receiver_.Folder = receivedFolder_;
         receiver_.State = &state_;
@@ -805,7 +808,7 @@ TEST(Exchange, RelayedConnectRequestCutAfterItsFirstThreeBytes)
     TTestFolder folder;
     const std::unique_ptr<TSocketData> data = NewSocketData();
     TReceiverConnection connection = Receiver(data.get(), folder.Path(), nullptr);
-    const QByteArray request = MakeConnectRequest("127.0.0.1", 43981);
+    const QByteArray request = MakeConnectRequest(Loopback, 43981);
     QByteArray pending = request.left(3);
     ASSERT_EQ(ReceiverMessageLength(pending, connection), 3);
     EXPECT_EQ(ReceiverHandle(pending, connection).answer, "PorxyOK");
