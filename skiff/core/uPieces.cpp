@@ -39,8 +39,14 @@ qint64 CopyBytes(QFile& from, QFile& to, qint64 length, QByteArray& buffer)
             return -1;
         if (n == 0)
             break;
-        if (to.write(buffer.constData(), n) != n)
-            return -1;
+        // A short write (a disk filling up) is no error yet: the rest is
+        // written again, and a write that takes nothing says why.
+        for (qint64 at = 0; at < n;) {
+            const qint64 written = to.write(buffer.constData() + at, n - at);
+            if (written <= 0)
+                return -1;
+            at += written;
+        }
         done += n;
     }
     return done;

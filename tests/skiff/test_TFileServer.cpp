@@ -916,11 +916,14 @@ TEST(SmallFileSystem, AFullDiskKeepsWhatCameAndLeavesNothingUnderTheFinalName)
         for (std::thread& t : senders)
             t.join();
         EXPECT_EQ(whole, false) << c.name;
-        // The server's log names the file system's error for the piece it
-        // refused, which the receive log does not.
+        // The file system's error: in the server's log for the piece it
+        // refused, in the receive log too for the merge.
         if (!c.piecesWhole) {
             EXPECT_TRUE(serverLog.Dump().contains(qt_error_string(ENOSPC)))
                 << c.name << ": " << serverLog.Dump().toStdString();
+        } else {
+            EXPECT_TRUE(log.last().contains(qt_error_string(ENOSPC)))
+                << c.name << ": " << log.last().toStdString();
         }
         ASSERT_FALSE(log.isEmpty()) << c.name;
         EXPECT_TRUE(log.last().contains(c.logged)) << c.name << ": " << log.last().toStdString();
