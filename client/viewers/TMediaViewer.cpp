@@ -14,6 +14,7 @@
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -82,6 +83,9 @@ TMediaViewer::TMediaViewer(QWidget* parent) : QWidget(parent)
     connect(SeekBar, &QSlider::sliderMoved, this, [this](int at) { Player()->setPosition(at); });
     MovieStatPanel->Row->addWidget(MediaPlayer);
     layout->addWidget(MovieStatPanel);
+    LoadWatch = new QTimer(this);
+    LoadWatch->setInterval(250);
+    connect(LoadWatch, &QTimer::timeout, this, &TMediaViewer::watchLoad);
 }
 
 QString TMediaViewer::CurrentPath() const
@@ -151,13 +155,50 @@ bool TMediaViewer::open()
     // The player ignores the source it already has: the file is opened again,
     // so that an invalid one is reported again and a good one shows its first
     // frame again.
+    reopens_ = 0;
+    load(url);
+    return true;
+}
+
+void TMediaViewer::load(const QUrl& url)
+{
     if (Player()->source() == url)
         Player()->setSource(QUrl());
     // Opened, not played: the pipeline shows the first frame and waits for
     // the play button.
     MediaSource::Set(Player(), url);
     Player()->pause();
-    return true;
+    loading_ = url;
+    freeTicks_ = 0;
+    sinceTick_.start();
+    LoadWatch->start();
+}
+
+// The player's video output (Qt 6.4) starts only when the main thread answers
+// it within a second. A main thread held up longer just after a file was
+// opened (the first web page's engine holds it for about two seconds) can
+// leave the output unstarted: the clip loads, but its first frame never comes
+// and the display stays black. A clip with video whose first frame has not
+// come once the main thread has been free for two seconds is opened again,
+// twice at most.
+void TMediaViewer::watchLoad()
+{
+    const QMediaPlayer::MediaStatus status = Player()->mediaStatus();
+    const bool loaded = status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia;
+    if (Display->Frame().isValid() || status == QMediaPlayer::InvalidMedia ||
+        (loaded && !Player()->hasVideo())) {
+        LoadWatch->stop();
+        return;
+    }
+    const bool onTime = sinceTick_.restart() < 2 * LoadWatch->interval();
+    freeTicks_ = onTime ? freeTicks_ + 1 : 0;
+    if (freeTicks_ * LoadWatch->interval() < 2000)
+        return;
+    LoadWatch->stop();
+    if (reopens_ < 2) {
+        ++reopens_;
+        load(loading_);
+    }
 }
 
 void TMediaViewer::LoadMediaViewer(const QString& value)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <optional>
 
 class QMediaPlayer;
 class QSlider;
+class QTimer;
 class QToolButton;
 class TStatusStrip;
 class TVideoDisplay;
@@ -35,6 +38,8 @@ public:
     QWidget* MediaPlayer;
     QToolButton *ButtonPlay, *ButtonPause, *ButtonStop;
     QSlider* SeekBar;
+    // Watches a file while it loads (see watchLoad).
+    QTimer* LoadWatch;
 
 private:
     // Closing the player: it stops; release() takes its file away.
@@ -43,10 +48,17 @@ private:
     // Opens FileName, paused at its first frame; false when it cannot be opened. A format
     // the player turns down is reported when the player says so.
     bool open();
+    // Sets the file going, paused, and watches it load.
+    void load(const QUrl& url);
+    void watchLoad();
 
     QMediaPlayer* player_ = nullptr;
     bool reportFormat_ = false;
     // The path before a load whose file the player has not accepted yet: a
     // format it turns down leaves the path as it was.
     std::optional<QString> pathBeforeLoad_;
+    QUrl loading_;
+    QElapsedTimer sinceTick_;
+    int freeTicks_ = 0;
+    int reopens_ = 0;
 };

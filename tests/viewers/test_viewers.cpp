@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVideoFrame>
@@ -283,6 +284,25 @@ TEST(MediaViewer, AClipOpenedBehindAnotherTabShowsItsFirstFrameWhenItsTabComesTo
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
 }
 
+// The player's video output starts only when the main thread answers it
+// within a second: a main thread held up longer just after the load, as the
+// first web page's engine holds it, must not leave the clip black.
+TEST(MediaViewer, ShowsTheFirstFrameAfterTheMainThreadWasHeldUpJustAfterTheLoad)
+{
+    TMediaViewer media;
+    media.resize(400, 300);
+    media.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&media));
+    TScopedMessageRecorder messages;
+    media.LoadMediaViewer(Demo("avi"));
+    QThread::msleep(1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsItsFrame(media); }, 15000))
+        << "status " << media.Player()->mediaStatus();
+    EXPECT_NE(media.Player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(media.Player()->position(), 0);
+    EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
+}
+
 // The clip in front while the first web page loads beside it: the toolkit
 // then makes the window's native window anew, for the page's OpenGL drawing.
 // The display lives through it: the panes still move and resize, and the
@@ -300,18 +320,19 @@ TEST(MediaViewer, KeepsItsFrameWhenTheFirstWebPageLoadsBesideIt)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     TScopedMessageRecorder messages;
-    pages.Media->LoadMediaViewer(Demo("avi"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return HasFrame(*pages.Media); }, 15000));
     bool loaded = false;
     QObject::connect(pages.Web->WebBrowser(), &QWebEngineView::loadFinished,
                      [&] { loaded = true; });
-    pages.Web->LoadWebViewer(Demo("html"));
+    pages.ProgramFolder = BinDir();
+    pages.Load({{TViewerLoad::Media, sample + "avi"}, {TViewerLoad::Web, sample + "html"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 30000));
     window.setSizes({150, 750});
     QTest::qWait(100);
     window.resize(1000, 650);
     QTest::qWait(100);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsItsFrame(*pages.Media); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsItsFrame(*pages.Media); }, 10000))
+        << "status " << pages.Media->Player()->mediaStatus() << ", a frame "
+        << HasFrame(*pages.Media);
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
 }
 
