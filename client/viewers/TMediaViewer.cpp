@@ -77,9 +77,19 @@ TMediaViewer::TMediaViewer(QWidget* parent) : QWidget(parent)
     SeekBar->setObjectName(QStringLiteral("SeekBar"));
     SeekBar->setFixedWidth(160);
     row->addWidget(SeekBar);
-    connect(ButtonPlay, &QToolButton::clicked, this, [this] { Player()->play(); });
-    connect(ButtonPause, &QToolButton::clicked, this, [this] { Player()->pause(); });
-    connect(ButtonStop, &QToolButton::clicked, this, [this] { Player()->stop(); });
+    // The user's buttons take the player over from the watch on a loading file.
+    connect(ButtonPlay, &QToolButton::clicked, this, [this] {
+        LoadWatch->stop();
+        Player()->play();
+    });
+    connect(ButtonPause, &QToolButton::clicked, this, [this] {
+        LoadWatch->stop();
+        Player()->pause();
+    });
+    connect(ButtonStop, &QToolButton::clicked, this, [this] {
+        LoadWatch->stop();
+        Player()->stop();
+    });
     connect(SeekBar, &QSlider::sliderMoved, this, [this](int at) { Player()->setPosition(at); });
     MovieStatPanel->Row->addWidget(MediaPlayer);
     layout->addWidget(MovieStatPanel);
@@ -129,6 +139,7 @@ QMediaPlayer* TMediaViewer::Player()
 
 void TMediaViewer::close()
 {
+    LoadWatch->stop();
     reportFormat_ = false;
     pathBeforeLoad_.reset();
     if (player_)

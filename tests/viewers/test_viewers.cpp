@@ -303,6 +303,17 @@ TEST(MediaViewer, ShowsTheFirstFrameAfterTheMainThreadWasHeldUpJustAfterTheLoad)
     EXPECT_TRUE(messages.entries.isEmpty()) << messages.Texts().join(' ').toStdString();
 }
 
+// A clip taken away before its first frame came (a record without one, a
+// blank value) stays away: it is not opened again.
+TEST(MediaViewer, AClipTakenAwayBeforeItsFirstFrameIsNotOpenedAgain)
+{
+    TMediaViewer media;
+    media.LoadMediaViewer(Demo("avi"));
+    media.LoadMediaViewer(QString());
+    QTest::qWait(3500);
+    EXPECT_EQ(media.Player()->source().toString(), QString());
+}
+
 // The clip in front while the first web page loads beside it: the toolkit
 // then makes the window's native window anew, for the page's OpenGL drawing.
 // The display lives through it: the panes still move and resize, and the
