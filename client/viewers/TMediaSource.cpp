@@ -1,4 +1,5 @@
 #include "TMediaSource.h"
+#include "ViewersLog.h"
 
 #include <QMediaPlayer>
 #include <QObject>
@@ -86,8 +87,9 @@ gboolean holdAnnouncement(GSignalInvocationHint*, guint, const GValue* params, g
     gate->letGo = true;
     lock.unlock();
     gateOpened.notify_all();
-    qWarning("MediaSource: a new file's stream waited %lld s for setSource to return; let go",
-             static_cast<long long>(holdLimit.count()));
+    qCWarning(lcViewers,
+              "MediaSource: a new file's stream waited %lld s for setSource to return; let go",
+              static_cast<long long>(holdLimit.count()));
     return TRUE;
 }
 

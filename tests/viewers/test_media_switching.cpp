@@ -1,5 +1,6 @@
 // The media player switching between files: Qt 6.4's GStreamer player could
 // hang for ever inside setSource (see TMediaSource.h).
+#include "TLogCapture.h"
 #include "TMediaSource.h"
 #include "TMediaViewer.h"
 #include "TMessages.h"
@@ -112,31 +113,6 @@ bool SpinUntil(const std::function<bool()>& done, int seconds)
         QThread::msleep(20);
     return done();
 }
-
-// The warnings the program logs, from any thread, while it lives.
-class TWarnings {
-public:
-    TWarnings() { previous = qInstallMessageHandler(&TWarnings::Note); }
-    ~TWarnings() { qInstallMessageHandler(previous); }
-    QStringList Texts() const
-    {
-        const std::lock_guard lock(mutex);
-        return texts;
-    }
-
-private:
-    static void Note(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg) {
-            const std::lock_guard lock(mutex);
-            texts << text;
-        }
-        previous(type, context, text);
-    }
-    static inline std::mutex mutex;
-    static inline QStringList texts;
-    static inline QtMessageHandler previous = nullptr;
-};
 
 // Ends the run with a failure when the scope has not been left after the
 // given seconds: a wait that never ends would otherwise stall it.
@@ -291,19 +267,20 @@ TEST(MediaSource, AHoldNeverReleasedLetsGoAfterItsDeadlineAndSaysSo)
     QMediaPlayer player;
     QVideoWidget video;
     player.setVideoOutput(&video);
-    const TWarnings warnings;
+    const TLogCapture log(TLogCapture::Rules::Default);
+    const auto warnings = [&] { return log.Texts(QStringLiteral("shell.viewers"), QtWarningMsg); };
     bool heldAtFirst = false;
     bool said = false;
     bool linked = false;
     ASSERT_TRUE(WhileHeld(player, clips.a, [&] {
         QThread::msleep(300);
         heldAtFirst = !player.hasVideo();
-        said = SpinUntil(
-            [&] { return !warnings.Texts().filter(QStringLiteral("setSource")).isEmpty(); }, 30);
+        said = SpinUntil([&] { return !warnings().filter(QStringLiteral("setSource")).isEmpty(); },
+                         30);
         linked = SpinUntil([&] { return player.hasVideo(); }, 15);
     })) << "no stream announced while setSource was held up";
     EXPECT_TRUE(heldAtFirst);
-    EXPECT_TRUE(said) << warnings.Texts().join('\n').toStdString();
+    EXPECT_TRUE(said) << log.Dump().toStdString();
     EXPECT_TRUE(linked);
 }
 
