@@ -172,8 +172,11 @@ void TPieceSender::SocketReadyRead(const QByteArray& bytes)
 
 void TPieceSender::Handle(QByteArrayView message)
 {
-    // An answer came; a message sent in reply waits for the next one.
-    answerWatch_->End();
+    // The wait under way ends only with a message the piece acts on: a reply
+    // sent begins the next wait, and a code no sender answers (or a proxy that
+    // asks for a password none was offered) leaves the wait running, so that
+    // such a peer fails the piece as a silent one does instead of holding it
+    // for ever.
     if (message.startsWith(Marker)) {
         awaitingAnswer_ = false;
         const int code = message.size() < HeaderSize ? int(CodeUnreadable) : ParseHeader(message);
@@ -193,6 +196,7 @@ void TPieceSender::Handle(QByteArrayView message)
     if (!connection_.Error.isEmpty()) {
         // The piece could not be opened: nothing is answered, and the window
         // waits for the user's Cancel.
+        answerWatch_->End();
         const QString error = connection_.Error;
         connection_.Error.clear();
         qCInfo(lcSkiffSend).noquote()

@@ -355,6 +355,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, SilentPeer,
                                            TSilenceCase{"the last block", CodeLastBlock, false},
                                            TSilenceCase{"a block, command line", CodeBlock, true}));
 
+// A peer that answers with what no sender can act on fails the piece as a
+// silent one does, instead of holding it until the user cancels.
+struct TNoAnswerCase {
+    const char* what;
+    int at; // the code answered so: 0 for the greeting
+    QByteArray reply;
+};
+
+class AnswerThatIsNone : public ::testing::TestWithParam<TNoAnswerCase> {};
+
+TEST_P(AnswerThatIsNone, FailsThePieceAfterTheWait)
+{
+    const TNoAnswerCase c = GetParam();
+    TTestFolder folder;
+    const QString file = folder.WriteBytes("x", PatternBytes(5000));
+    TScriptedPeer peer(PeerPort, [c](int code, const QByteArray& message) {
+        return code == c.at ? c.reply : PlainReceiverAnswer(code, message);
+    });
+    TPieceSettings settings = Piece(file);
+    settings.AnswerWaitMs = 300;
+    TRun run(settings);
+    EXPECT_EQ(run.ToEnd(), TPieceOutcome::Failed) << c.what;
+    EXPECT_EQ(run.sender.Note(), "对方0.3秒没有应答") << c.what;
+    EXPECT_EQ(peer.Codes().last(), c.at) << c.what << ": nothing was sent after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswerThatIsNone,
+    ::testing::Values(TNoAnswerCase{"a password asked for though none was offered", 0,
+                                    QByteArray("\x05\x02", 2)},
+                      TNoAnswerCase{"an unknown code", CodeStart, Header(1234)},
+                      TNoAnswerCase{"the sender's own code", CodeFileInfo, Header(CodeBlock)},
+                      TNoAnswerCase{"a cancel request", CodeBlock, Header(CodeCancel)}));
+
 // A peer that never takes the connection: its queue of connections is full,
 // so the connection request goes unanswered, as with a machine that is off.
 TEST(PieceSender, AConnectionNeverMadeFailsAfterTheWait)
