@@ -320,10 +320,13 @@ TEST(HeadlessRunner, RefusedConnectionFailsThePiece)
 // A peer that goes silent (machine off, cable pulled) fails the piece after
 // the wait for an answer, wherever the piece was, and the piece says why; on
 // the command line and in a window alike.
+// So does a peer that answers with what no sender can act on, instead of
+// holding the piece until the user cancels.
 struct TSilenceCase {
     const char* what;
     int silentAt; // the code the peer never answers: 0 for the greeting
     bool headless;
+    QByteArray reply = {}; // what it sends instead of an answer: nothing when empty
 };
 
 class SilentPeer : public ::testing::TestWithParam<TSilenceCase> {};
@@ -334,7 +337,7 @@ TEST_P(SilentPeer, FailsThePieceAfterTheWait)
     TTestFolder folder;
     const QString file = folder.WriteBytes("x", PatternBytes(5000));
     TScriptedPeer peer(PeerPort, [c](int code, const QByteArray& message) {
-        return code == c.silentAt ? QByteArray() : PlainReceiverAnswer(code, message);
+        return code == c.silentAt ? c.reply : PlainReceiverAnswer(code, message);
     });
     TPieceSettings settings = Piece(file);
     settings.AnswerWaitMs = 300;
@@ -347,47 +350,18 @@ TEST_P(SilentPeer, FailsThePieceAfterTheWait)
         << c.what << ": the connection is closed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SilentPeer,
-                         ::testing::Values(TSilenceCase{"greeting", 0, false},
-                                           TSilenceCase{"start", CodeStart, false},
-                                           TSilenceCase{"information", CodeFileInfo, false},
-                                           TSilenceCase{"a block", CodeBlock, false},
-                                           TSilenceCase{"the last block", CodeLastBlock, false},
-                                           TSilenceCase{"a block, command line", CodeBlock, true}));
-
-// A peer that answers with what no sender can act on fails the piece as a
-// silent one does, instead of holding it until the user cancels.
-struct TNoAnswerCase {
-    const char* what;
-    int at; // the code answered so: 0 for the greeting
-    QByteArray reply;
-};
-
-class AnswerThatIsNone : public ::testing::TestWithParam<TNoAnswerCase> {};
-
-TEST_P(AnswerThatIsNone, FailsThePieceAfterTheWait)
-{
-    const TNoAnswerCase c = GetParam();
-    TTestFolder folder;
-    const QString file = folder.WriteBytes("x", PatternBytes(5000));
-    TScriptedPeer peer(PeerPort, [c](int code, const QByteArray& message) {
-        return code == c.at ? c.reply : PlainReceiverAnswer(code, message);
-    });
-    TPieceSettings settings = Piece(file);
-    settings.AnswerWaitMs = 300;
-    TRun run(settings);
-    EXPECT_EQ(run.ToEnd(), TPieceOutcome::Failed) << c.what;
-    EXPECT_EQ(run.sender.Note(), "对方0.3秒没有应答") << c.what;
-    EXPECT_EQ(peer.Codes().last(), c.at) << c.what << ": nothing was sent after it";
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AnswerThatIsNone,
-    ::testing::Values(TNoAnswerCase{"a password asked for though none was offered", 0,
-                                    QByteArray("\x05\x02", 2)},
-                      TNoAnswerCase{"an unknown code", CodeStart, Header(1234)},
-                      TNoAnswerCase{"the sender's own code", CodeFileInfo, Header(CodeBlock)},
-                      TNoAnswerCase{"a cancel request", CodeBlock, Header(CodeCancel)}));
+    Cases, SilentPeer,
+    ::testing::Values(TSilenceCase{"greeting", 0, false}, TSilenceCase{"start", CodeStart, false},
+                      TSilenceCase{"information", CodeFileInfo, false},
+                      TSilenceCase{"a block", CodeBlock, false},
+                      TSilenceCase{"the last block", CodeLastBlock, false},
+                      TSilenceCase{"a block, command line", CodeBlock, true},
+                      TSilenceCase{"a password asked for though none was offered", 0, false,
+                                   QByteArray("\x05\x02", 2)},
+                      TSilenceCase{"an unknown code", CodeStart, false, Header(1234)},
+                      TSilenceCase{"the sender's own code", CodeFileInfo, false, Header(CodeBlock)},
+                      TSilenceCase{"a cancel request", CodeBlock, false, Header(CodeCancel)}));
 
 // A peer that never takes the connection: its queue of connections is full,
 // so the connection request goes unanswered, as with a machine that is off.
